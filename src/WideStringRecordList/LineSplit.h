@@ -1,0 +1,73 @@
+// Finding line boundaries in a text of any code-unit type.
+//
+// A line ends just after its terminator, CR LF, CR or LF, CR LF being one
+// terminator; the last line may have none. A text that ends with a terminator
+// has no empty line after it. Scanning from either end finds the same lines:
+// an LF preceded by a CR always belongs to that CR's CR LF, because a CR is
+// only ever consumed by a terminator that starts at it.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace units {
+
+// One past the end of the line that starts at `start` (< text.size()).
+template <class Unit>
+std::size_t LineEnd(std::basic_string_view<Unit> text, std::size_t start) {
+  const std::size_t n = text.size();
+  const Unit* p = text.data();
+  for (std::size_t i = start; i < n; ++i) {
+    const Unit u = p[i];
+    // One comparison rejects every unit above CR, nearly all of them.
+    if (static_cast<std::make_unsigned_t<Unit>>(u) > Unit('\r')) continue;
+    if (u == Unit('\n')) return i + 1;
+    if (u == Unit('\r')) return (i + 1 < n && p[i + 1] == Unit('\n')) ? i + 2 : i + 1;
+  }
+  return n;
+}
+
+// Start of the line that ends at `end` (0 < end <= text.size(), end being a
+// line end as LineEnd gives it, or text.size()).
+template <class Unit>
+std::size_t LineStart(std::basic_string_view<Unit> text, std::size_t end) {
+  const Unit* p = text.data();
+  std::size_t i = end;
+  if (p[i - 1] == Unit('\n')) {
+    --i;
+    if (i > 0 && p[i - 1] == Unit('\r')) --i;
+  } else if (p[i - 1] == Unit('\r')) {
+    --i;
+  }
+  while (i > 0) {
+    const Unit u = p[i - 1];
+    if (static_cast<std::make_unsigned_t<Unit>>(u) <= Unit('\r') &&
+        (u == Unit('\n') || u == Unit('\r'))) {
+      break;
+    }
+    --i;
+  }
+  return i;
+}
+
+// Calls visit(line) for every line, first to last.
+template <class Unit, class Visit>
+void ForEachLine(std::basic_string_view<Unit> text, Visit&& visit) {
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = LineEnd(text, start);
+    visit(text.substr(start, end - start));
+    start = end;
+  }
+}
+
+// Calls visit(line, isFirst) for every line, last to first.
+template <class Unit, class Visit>
+void ForEachLineBackwards(std::basic_string_view<Unit> text, Visit&& visit) {
+  for (std::size_t end = text.size(); end > 0;) {
+    const std::size_t start = LineStart(text, end);
+    visit(text.substr(start, end - start), start == 0);
+    end = start;
+  }
+}
+
+}  // namespace units

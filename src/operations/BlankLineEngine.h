@@ -1,0 +1,186 @@
+// The six blank-line operations for any code-unit type: UTF-16 in the
+// plug-in, UTF-8 in the command-line tool.
+//
+// The walk goes from the last line up with a TBlankRun and closes each run by
+// the rules of its operation, exactly as an in-place edit of a line list
+// would. Instead of editing a list (every deletion or insertion shifting all
+// lines behind it), the walk emits the lines that the edited list would hold,
+// last first, as pieces of the input or the constant CR LF. Contiguous input
+// pieces merge, so an unchanged stretch costs one piece however long it is.
+// The pieces are then copied out front to back: linear time in all.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "BlankRun.h"
+#include "LineSplit.h"
+#include "StringUnitLight.h"
+
+enum TOperationCode : std::uint8_t {
+  opDeleteBlankLines = 1,
+  opCollapseBlankRuns = 2,
+  opShrinkBlankRuns = 3,
+  opDoubleBlankRuns = 4,
+  opGrowBlankRuns = 5,
+  opEmptyWhitespaceLines = 6,
+};
+
+namespace units {
+
+template <class Unit>
+inline constexpr Unit kCrLf[2] = {Unit('\r'), Unit('\n')};
+
+// A line that operation 6 empties: zero or more spaces, tabs and full-width
+// spaces (U+3000), then exactly CR LF. (Trimming those three characters from
+// both ends leaves exactly CR LF.)
+template <class Unit>
+bool IsWhitespaceOnlyCrLfLine(std::basic_string_view<Unit> line) {
+  const std::size_t n = line.size();
+  if (n < 2 || line[n - 2] != Unit('\r') || line[n - 1] != Unit('\n')) return false;
+  for (std::size_t i = 0; i < n - 2;) {
+    const Unit u = line[i];
+    if (u == Unit(' ') || u == Unit('\t')) {
+      ++i;
+    } else if constexpr (sizeof(Unit) == 1) {
+      // U+3000 in UTF-8: E3 80 80.
+      if (i + 3 <= n - 2 && static_cast<unsigned char>(u) == 0xE3 &&
+          static_cast<unsigned char>(line[i + 1]) == 0x80 &&
+          static_cast<unsigned char>(line[i + 2]) == 0x80) {
+        i += 3;
+      } else {
+        return false;
+      }
+    } else {
+      if (static_cast<std::uint32_t>(u) != 0x3000) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
+// The result text, gathered back to front as pieces.
+template <class Unit>
+class TPieceWriter {
+ public:
+  using View = std::basic_string_view<Unit>;
+
+  // Emits a piece that comes before every piece emitted so far.
+  void Prepend(View piece) {
+    if (piece.empty()) return;
+    // Merge with the previous piece when this one ends where it begins.
+    if (!pieces_.empty() && piece.data() + piece.size() == pieces_.back().data() &&
+        piece.data() != kCrLf<Unit>) {
+      View& back = pieces_.back();
+      back = View(piece.data(), piece.size() + back.size());
+    } else {
+      pieces_.push_back(piece);
+    }
+    total_ += piece.size();
+  }
+
+  void PrependCrLf(std::size_t times = 1) {
+    for (std::size_t i = 0; i < times; ++i) Prepend(View(kCrLf<Unit>, 2));
+  }
+
+  // Appends the result, front to back, to out.
+  void WriteTo(std::basic_string<Unit>& out) const {
+    out.reserve(out.size() + total_);
+    for (auto it = pieces_.rbegin(); it != pieces_.rend(); ++it) out.append(*it);
+  }
+
+ private:
+  std::vector<View> pieces_;
+  std::size_t total_ = 0;
+};
+
+// Applies operation `code` to text and appends the result to out. Codes
+// outside 1 to 6 append nothing.
+template <class Unit>
+void ApplyOperationTo(std::basic_string_view<Unit> text, std::uint8_t code,
+                      std::basic_string<Unit>& out) {
+  using View = std::basic_string_view<Unit>;
+  if (code < opDeleteBlankLines || code > opEmptyWhitespaceLines) return;
+
+  TPieceWriter<Unit> writer;
+
+  if (code == opDeleteBlankLines || code == opEmptyWhitespaceLines) {
+    // Line by line, no runs.
+    ForEachLineBackwards(text, [&](View line, bool) {
+      if (code == opDeleteBlankLines) {
+        if (!TrimsToEmpty(line)) writer.Prepend(line);
+      } else if (IsWhitespaceOnlyCrLfLine(line)) {
+        writer.PrependCrLf();
+      } else {
+        writer.Prepend(line);
+      }
+    });
+    writer.WriteTo(out);
+    return;
+  }
+
+  // The run's own lines, kept for operations 4 and 5 which leave them in place.
+  // They are one contiguous stretch of the text: [runTop, runBottom).
+  // 64-bit indices: the tool's texts may hold more lines than a line list.
+  TBasicBlankRun<std::int64_t> run;
+  ResetRun(run);
+  const Unit* runTop = nullptr;
+  const Unit* runBottom = nullptr;
+  // The walk needs no line count first: a line's index is measured down from
+  // a fixed origin far above any text, and a run only uses differences.
+  constexpr std::int64_t kOrigin = INT64_MAX / 2;
+  std::int64_t n = kOrigin + 1;
+
+  auto closeRun = [&]() {
+    if (run.Last == -1) return;
+    const std::size_t k =
+        run.First == -1 ? 1 : static_cast<std::size_t>(run.Last - run.First) + 1;
+    switch (code) {
+      case opCollapseBlankRuns:
+        writer.PrependCrLf();
+        break;
+      case opShrinkBlankRuns:
+        writer.PrependCrLf(k - 1);
+        break;
+      case opDoubleBlankRuns:
+        writer.PrependCrLf(k);
+        writer.Prepend(View(runTop, static_cast<std::size_t>(runBottom - runTop)));
+        break;
+      case opGrowBlankRuns:
+        writer.PrependCrLf();
+        writer.Prepend(View(runTop, static_cast<std::size_t>(runBottom - runTop)));
+        break;
+    }
+  };
+
+  ForEachLineBackwards(text, [&](View line, bool isFirst) {
+    --n;
+    const bool blank = TrimsToEmpty(line);
+    if (blank && !isFirst) {
+      if (run.Last == -1) runBottom = line.data() + line.size();
+      runTop = line.data();
+      ExtendRun(run, n);
+      return;
+    }
+    if (isFirst && blank) {
+      if (run.Last == -1) runBottom = line.data() + line.size();
+      runTop = line.data();
+      ExtendRun(run, n);
+    }
+    closeRun();
+    ResetRun(run);
+    if (!blank) writer.Prepend(line);
+  });
+  writer.WriteTo(out);
+}
+
+template <class Unit>
+std::basic_string<Unit> ApplyOperationTo(std::basic_string_view<Unit> text, std::uint8_t code) {
+  std::basic_string<Unit> out;
+  ApplyOperationTo(text, code, out);
+  return out;
+}
+
+}  // namespace units
