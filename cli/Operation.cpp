@@ -1,0 +1,57 @@
+#include "Operation.h"
+
+#include <array>
+
+#include "BlankLineEngine.h"
+#include "BlankRunLimit.h"
+
+namespace cli {
+namespace {
+
+struct TNamedCode {
+  std::string_view name;
+  std::uint8_t code;
+};
+
+constexpr std::array<TNamedCode, 7> kNames = {{
+    {"delete", opDeleteBlankLines},
+    {"collapse", opCollapseBlankRuns},
+    {"shrink", opShrinkBlankRuns},
+    {"double", opDoubleBlankRuns},
+    {"grow", opGrowBlankRuns},
+    {"empty-whitespace", opEmptyWhitespaceLines},
+    {"limit", TOperation::kLimitCode},
+}};
+
+template <class Unit>
+std::basic_string<Unit> ApplyTo(const TOperation& op, std::basic_string_view<Unit> text) {
+  if (op.IsLimit()) return LimitBlankRuns(text, op.max);
+  return units::ApplyOperationTo(text, op.code);
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> OperationCodeByName(std::string_view name) {
+  for (const TNamedCode& named : kNames) {
+    if (name == named.name) return named.code;
+  }
+  if (name.size() == 1 && name[0] >= '1' && name[0] <= '6') {
+    return static_cast<std::uint8_t>(name[0] - '0');
+  }
+  return std::nullopt;
+}
+
+std::string OperationNames() {
+  std::string names;
+  for (const TNamedCode& named : kNames) {
+    if (!names.empty()) names += ", ";
+    names += named.name;
+  }
+  return names;
+}
+
+std::string Apply(const TOperation& op, std::string_view utf8) { return ApplyTo(op, utf8); }
+
+std::u16string Apply(const TOperation& op, std::u16string_view utf16) { return ApplyTo(op, utf16); }
+
+}  // namespace cli

@@ -1,0 +1,31 @@
+// One run of the tool over its inputs, after the arguments are parsed.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Encoding.h"
+#include "LineRange.h"
+#include "Operation.h"
+
+namespace cli {
+
+enum TExitCode : int { exitOk = 0, exitWouldChange = 1, exitError = 2 };
+
+// Invariant: inPlace and check are not both set; inPlace only with files.
+struct TRunOptions {
+  TOperation op;
+  std::optional<TEncoding> encoding;    // nothing: from the byte-order mark
+  std::optional<TLineRange> lines;      // nothing: the whole text
+  bool inPlace = false;
+  bool check = false;
+  std::vector<std::string> files;       // empty or "-": standard input
+};
+
+// Processes every input in order; results go to standard output (fd 1),
+// errors to err. A failing input does not stop the others.
+TExitCode Run(const TRunOptions& options, std::ostream& err);
+
+}  // namespace cli
