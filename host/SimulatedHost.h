@@ -11,12 +11,16 @@
 #include <string_view>
 #include <vector>
 
+#include "HostDocument.h"
 #include "HostMessages.h"
 #include "Win32Api.h"
+#include "WrapLayout.h"
 
 class SimulatedHost {
  public:
   explicit SimulatedHost(std::u16string_view text = {});
+  SimulatedHost(const SimulatedHost&) = delete;  // the layout refers to the document
+  SimulatedHost& operator=(const SimulatedHost&) = delete;
 
   // Answers one window message as the editor does (every message of the host
   // table, plus commands 4136, 4187 and 4201 through HOSTMSG_EXEC_COMMAND).
@@ -59,9 +63,9 @@ class SimulatedHost {
 
   // Every message received, in order, decoded at the moment it arrived.
   struct Message {
-    UINT msg;
-    WPARAM wParam;
-    LPARAM lParam;
+    UINT msg = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
     POINT point{};        // the point read (in) or written (out) by a position message
     POINT point2{};       // the second point of HOSTMSG_SET_SELECTION (caret); the
                           // point written by HOSTMSG_LOGICAL_TO_VIEW
@@ -77,7 +81,32 @@ class SimulatedHost {
   const std::vector<std::uint32_t>& HandedBackValues() const;  // wParams of HOSTMSG_HAND_BACK_VALUE
 
  private:
-  std::u16string text_;  // first cut
+  LRESULT Dispatch(Message& message);
+  LRESULT ReadPoint(Message& message, POINT (SimulatedHost::*read)(WPARAM) const);
+  LRESULT ReadText(const std::u16string& text, std::int32_t size, char16_t* buffer,
+                   Message& message) const;
+  void InsertString(std::u16string_view text);
+  void ExecCommand(UINT command);
+
+  POINT ToPoint(std::int32_t offset) const;     // logical
+  std::int32_t ToOffset(POINT logical) const;  // clamped
+  POINT InKind(WPARAM kind, POINT logical) const;
+  POINT FromKind(WPARAM kind, POINT point) const;  // to logical
+  POINT CaretIn(WPARAM kind) const;
+  POINT SelStartIn(WPARAM kind) const;
+  POINT SelEndIn(WPARAM kind) const;
+  void PlaceCaret(std::int32_t anchor, std::int32_t caret);
+  void KeepCaretVisible();
+
+  HostDocument document_;
+  WrapLayout layout_{document_};
+  std::int32_t anchor_ = 0;  // offsets into the text
+  std::int32_t caret_ = 0;
+  POINT scroll_{};
+  bool redraw_ = true;
+  LRESULT queryStatusAnswer_ = 1;
+  bool sizeIncludesNul_ = true;
+  bool logging_ = true;
   std::vector<Message> log_;
   std::vector<std::uint32_t> handedBack_;
 };

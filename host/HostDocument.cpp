@@ -1,0 +1,58 @@
+#include "HostDocument.h"
+
+#include <span>
+#include <vector>
+
+HostDocument::HostDocument(std::u16string_view text) { SetText(text); }
+
+std::u16string HostDocument::Substr(std::int32_t at, std::int32_t count) const {
+  std::u16string out;
+  out.reserve(count);
+  text_.CopyTo(at, count, out);
+  return out;
+}
+
+void HostDocument::SetText(std::u16string_view text) {
+  text_.Clear();
+  lines_.Reset();
+  Replace(0, 0, text);
+}
+
+bool HostDocument::StartsLine(std::int32_t offset) const {
+  const char16_t before = text_.At(offset - 1);
+  if (before == u'\n') return true;
+  if (before != u'\r') return false;
+  return offset == Size() || text_.At(offset) != u'\n';
+}
+
+void HostDocument::Replace(std::int32_t at, std::int32_t count, std::u16string_view text) {
+  // Only line starts in [at, at + count] depend on the replaced units (the one
+  // at `at` through the unit after a CR); they are found anew afterwards.
+  const std::int32_t end = at + count;
+  const std::int32_t lineAt = lines_.LineOf(at);
+  const std::int32_t first = (lines_.Start(lineAt) == at && at > 0) ? lineAt : lineAt + 1;
+  std::int32_t last = first;
+  while (last < lines_.Count() && lines_.Start(last) <= end) ++last;
+  lines_.Remove(first, last - first);
+
+  text_.Erase(at, count);
+  text_.Insert(at, std::span(text.data(), text.size()));
+
+  std::vector<std::int32_t> found;
+  const auto newEnd = static_cast<std::int32_t>(at + text.size());
+  for (std::int32_t offset = at > 0 ? at : 1; offset <= newEnd; ++offset) {
+    if (StartsLine(offset)) found.push_back(offset);
+  }
+  lines_.Insert(first, found);
+  lines_.ShiftAfter(first + static_cast<std::int32_t>(found.size()) - 1, newEnd - end);
+}
+
+std::int32_t HostDocument::LineContentEnd(std::int32_t line) const {
+  if (line + 1 >= LineCount()) return Size();
+  std::int32_t end = LineStart(line + 1);
+  // The next line starts right after this one's terminator.
+  if (text_.At(end - 1) == u'\n' && end - 2 >= LineStart(line) && text_.At(end - 2) == u'\r') {
+    return end - 2;
+  }
+  return end - 1;
+}
