@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 
 #include "BlankRunLimit.h"
 #include "GapwrightControl.h"
@@ -52,6 +53,11 @@ std::u16string RunCommandOnLines(std::u16string_view text, std::uint8_t code, TL
   // An empty selection would make the command work on the whole text.
   if (caret.x == anchor.x && caret.y == anchor.y) return std::u16string(text);
   host.Select(anchor, caret);
+  // The plug-in reads the selection up to its first U+0000 and would leave
+  // the lines after it as they are, or garble them.
+  if (host.SelectedText().find(u'\0') != std::u16string::npos) {
+    throw std::runtime_error("--lines cannot work on lines that hold a NUL character");
+  }
   HostWindow window(host);
   TMenuChoice choice(code);
   OnCommand(window.Handle());

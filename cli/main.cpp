@@ -2,6 +2,8 @@
 // operations on files or standard input.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -12,7 +14,7 @@ namespace {
 
 struct TArguments {
   std::string operation;
-  std::optional<std::size_t> max;
+  std::optional<std::int64_t> max;
   std::string lines;
   std::string encoding;
   bool inPlace = false;
@@ -48,7 +50,8 @@ cli::TOperation OperationOf(const TArguments& args) {
   if (op.IsLimit() != args.max.has_value()) {
     throw TUsageError(op.IsLimit() ? "limit needs --max N" : "--max goes only with limit");
   }
-  if (args.max) op.max = *args.max;
+  if (args.max && *args.max < 0) throw TUsageError("--max takes a number of lines, 0 or more");
+  if (args.max) op.max = static_cast<std::size_t>(*args.max);
   return op;
 }
 

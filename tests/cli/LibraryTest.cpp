@@ -1,0 +1,167 @@
+// The tool's library: strict UTF validation, `limit`, line ranges.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "BlankLineOperations.h"
+#include "BlankRunLimit.h"
+#include "LineRange.h"
+#include "LineSplit.h"
+#include "RandomText.h"
+#include "Utf.h"
+
+namespace {
+
+using cli::kAllValid;
+using namespace std::string_literals;
+
+struct TUtf8Case {
+  const char* label;
+  std::string bytes;
+  std::size_t badAt;
+};
+
+TEST(Utf8Validation, FindsTheFirstIllFormedSequence) {
+  const TUtf8Case cases[] = {
+      {"ascii", "plain text\r\n", kAllValid},
+      {"japanese and U+3000", "\xE7\xA9\xBA\xE3\x80\x80\xE8\xA1\x8C", kAllValid},
+      {"largest code point", "\xF4\x8F\xBF\xBF", kAllValid},
+      {"last BMP before surrogates", "\xED\x9F\xBF", kAllValid},
+      {"overlong slash", "ab\xC0\xAF", 2},
+      {"overlong three bytes", "\xE0\x80\xAF", 0},
+      {"overlong four bytes", "\xF0\x8F\xBF\xBF", 0},
+      {"surrogate", "a\xED\xA0\x80", 1},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", 0},
+      {"lead byte F5", "\xF5\x80\x80\x80", 0},
+      {"stray continuation", "abcdefgh\x80", 8},
+      {"truncated at the end", "abc\xE3\x81", 3},
+      {"truncated by a new sequence", "\xE3\x81\xE3\x81\x82", 0},
+      {"bad byte after eight ascii", "12345678\xFF", 8},
+  };
+  for (const TUtf8Case& c : cases) {
+    EXPECT_EQ(cli::FindInvalidUtf8(c.bytes), c.badAt) << c.label;
+  }
+}
+
+TEST(Utf16Validation, FindsUnpairedSurrogates) {
+  EXPECT_EQ(cli::FindUnpairedSurrogate(u"a\U0001F600b"), kAllValid);
+  EXPECT_EQ(cli::FindUnpairedSurrogate(std::u16string{u'a', char16_t(0xD800)}), 1u);
+  EXPECT_EQ(cli::FindUnpairedSurrogate(std::u16string{char16_t(0xDC00), u'a'}), 0u);
+  EXPECT_EQ(cli::FindUnpairedSurrogate(std::u16string{char16_t(0xD800), char16_t(0xD800), char16_t(0xDC00)}), 0u);
+}
+
+TEST(UtfConversion, RoundTripsEveryPlane) {
+  const std::u16string text = u"a\u00E9\u3000\u7A7A\U0001F600\r\n";
+  const std::string utf8 = cli::Utf16ToUtf8(text);
+  EXPECT_EQ(utf8, "a\xC3\xA9\xE3\x80\x80\xE7\xA9\xBA\xF0\x9F\x98\x80\r\n");
+  EXPECT_EQ(cli::Utf8ToUtf16(utf8), text);
+}
+
+struct TLimitCase {
+  const char* label;
+  std::string text;
+  std::size_t max;
+  std::string expected;
+};
+
+TEST(LimitBlankRuns, KeepsTheFirstLinesOfEveryRun) {
+  const TLimitCase cases[] = {
+      {"empty text", "", 1, ""},
+      {"no blank line", "a\nb", 0, "a\nb"},
+      {"max 0 deletes every blank line", "\n \na\n\t\n", 0, "a\n"},
+      {"max 1", "a\n\n\nb\n", 1, "a\n\nb\n"},
+      {"kept lines stay untouched", "a\r\n \r\n\t\r\n\r\nb", 2, "a\r\n \r\n\t\r\nb"},
+      {"run at the start, CR lines", "\r\r\rx", 1, "\rx"},
+      {"run at the end without terminator", "a\n\n  ", 1, "a\n\n"},
+      {"every run", "\n\na\n\n\nb\n\n\n", 1, "\na\n\nb\n\n"},
+      {"runs shorter than max", "a\n\n\nb\n\n", 3, "a\n\n\nb\n\n"},
+      {"U+3000 is not blank", "a\n\xE3\x80\x80\n\n\n", 1, "a\n\xE3\x80\x80\n\n"},
+      {"CR LF is one terminator", "a\r\n\r\n\r\n", 1, "a\r\n\r\n"},
+  };
+  for (const TLimitCase& c : cases) {
+    EXPECT_EQ(cli::LimitBlankRuns<char>(c.text, c.max), c.expected) << c.label;
+  }
+}
+
+TEST(LimitBlankRuns, ZeroIsDeleteAndLargeIsIdentity) {
+  std::mt19937 rng(7);
+  for (int i = 0; i < 500; ++i) {
+    const std::u16string text = testsupport::RandomText(rng);
+    EXPECT_EQ(cli::LimitBlankRuns<char16_t>(text, 0), ApplyOperation(text, opDeleteBlankLines));
+    EXPECT_EQ(cli::LimitBlankRuns<char16_t>(text, 100), text);
+  }
+}
+
+TEST(LineRange, ParsesAColonPair) {
+  struct TCase {
+    const char* text;
+    bool valid;
+    std::int32_t first, last;
+  };
+  const TCase cases[] = {
+      {"1:1", true, 1, 1},       {"3:12", true, 3, 12},  {"2:99999999999999999999", true, 2, INT32_MAX},
+      {"0:2", false, 0, 0},      {"3:2", false, 0, 0},   {"3", false, 0, 0},
+      {":3", false, 0, 0},       {"1:", false, 0, 0},    {"-1:2", false, 0, 0},
+      {"1:2:3", false, 0, 0},    {" 1:2", false, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    const auto range = cli::ParseLineRange(c.text);
+    ASSERT_EQ(range.has_value(), c.valid) << c.text;
+    if (range) {
+      EXPECT_EQ(range->first, c.first) << c.text;
+      EXPECT_EQ(range->last, c.last) << c.text;
+    }
+  }
+}
+
+// Lines first..last (1-based) of text, as offsets; past the end is empty.
+std::pair<std::size_t, std::size_t> LineSpan(std::u16string_view text, int first, int last) {
+  std::size_t begin = text.size(), end = text.size(), start = 0;
+  int line = 1;
+  units::ForEachLine(text, [&](std::u16string_view l) {
+    if (line == first) begin = start;
+    start += l.size();
+    if (line == last) end = start;
+    ++line;
+  });
+  return {std::min(begin, end), end};
+}
+
+// Through the plug-in's command on the simulated editor, the lines come out
+// as the operation makes them of the selected text alone.
+TEST(LineRangeEdit, EqualsTheOperationOnTheSelectedLines) {
+  std::mt19937 rng(11);
+  for (int i = 0; i < 300; ++i) {
+    std::u16string text = testsupport::RandomText(rng);
+    std::replace(text.begin(), text.end(), u'\0', u'x');  // the host reads text up to U+0000
+    const int lines = static_cast<int>(std::count_if(text.begin(), text.end(), [](char16_t u) { return u == u'\n' || u == u'\r'; })) + 2;
+    const int first = std::uniform_int_distribution<int>(1, lines)(rng);
+    const int last = std::uniform_int_distribution<int>(first, lines + 1)(rng);
+    const auto [begin, end] = LineSpan(text, first, last);
+    for (std::uint8_t code = 1; code <= 6; ++code) {
+      const std::u16string expected = text.substr(0, begin) +
+                                      ApplyOperation(text.substr(begin, end - begin), code) +
+                                      text.substr(end);
+      const cli::TLineRangeEdit edit({code, 0}, {first, last});
+      ASSERT_EQ(edit.Apply(std::u16string_view(text)), expected)
+          << "code " << int(code) << " lines " << first << ":" << last << " case " << i;
+    }
+    const cli::TLineRangeEdit limit({cli::TOperation::kLimitCode, 1}, {first, last});
+    ASSERT_EQ(limit.Apply(std::u16string_view(text)),
+              text.substr(0, begin) + cli::LimitBlankRuns<char16_t>(text.substr(begin, end - begin), 1) +
+                  text.substr(end));
+  }
+}
+
+// The editor's text ends at U+0000, so a NUL inside the range is refused
+// rather than leaving the lines after it unprocessed.
+TEST(LineRangeEdit, RefusesANulCharacterInsideTheRange) {
+  const std::u16string text = u"a\r\n\r\n\r\nb\0c\r\n\r\n\r\nd\r\n"s;
+  const cli::TLineRangeEdit inside({opCollapseBlankRuns, 0}, {1, 7});
+  EXPECT_THROW(inside.Apply(std::u16string_view(text)), std::runtime_error);
+  const cli::TLineRangeEdit before({opCollapseBlankRuns, 0}, {1, 3});
+  EXPECT_EQ(before.Apply(std::u16string_view(text)), u"a\r\n\r\nb\0c\r\n\r\n\r\nd\r\n"s);
+}
+
+}  // namespace

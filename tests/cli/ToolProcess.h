@@ -1,0 +1,48 @@
+// Runs the built gapwright in a child process: arguments, standard input
+// and an optional file-size limit in; exit code, standard output and
+// standard error out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace clitest {
+
+struct TToolResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+struct TToolLaunch {
+  std::vector<std::string> args;
+  std::string input;           // standard input
+  long fileSizeLimit = -1;     // RLIMIT_FSIZE in bytes; -1 for none
+};
+
+TToolResult RunTool(const TToolLaunch& launch);
+inline TToolResult RunTool(std::vector<std::string> args, std::string input = {}) {
+  return RunTool(TToolLaunch{std::move(args), std::move(input)});
+}
+
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+
+// A fresh folder, removed with everything in it at the end.
+class TTempDir {
+ public:
+  TTempDir();
+  ~TTempDir();
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // The names in the folder, sorted.
+  std::vector<std::string> Names() const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace clitest
