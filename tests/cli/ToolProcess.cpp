@@ -29,6 +29,7 @@ namespace {
     const rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit), static_cast<rlim_t>(launch.fileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
+  if (launch.asNobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
   std::vector<char*> argv;
   std::string tool = GAPWRIGHT_TOOL;
   argv.push_back(tool.data());

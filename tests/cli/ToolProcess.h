@@ -18,6 +18,7 @@ struct TToolLaunch {
   std::vector<std::string> args;
   std::string input;           // standard input
   long fileSizeLimit = -1;     // RLIMIT_FSIZE in bytes; -1 for none
+  bool asNobody = false;       // drop root's rights (user and group 65534)
 };
 
 TToolResult RunTool(const TToolLaunch& launch);

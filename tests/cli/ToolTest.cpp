@@ -153,15 +153,16 @@ TEST(ToolFiles, FailedInPlaceWriteLeavesTheOriginalIntact) {
 }
 
 TEST(ToolFiles, InPlaceInAReadOnlyFolderLeavesTheOriginalIntact) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   TTempDir dir;
   const std::string file = dir.File("a.txt");
   WriteBytes(file, "a\n\n\nb\n");
+  chmod(file.c_str(), 0666);
   chmod(dir.Path().c_str(), 0555);
-  const auto result = RunTool({"delete", "-i", file});
+  // Root may write anywhere, so root runs the tool as nobody.
+  const auto result = RunTool({{"delete", "-i", file}, {}, -1, geteuid() == 0});
   chmod(dir.Path().c_str(), 0755);
   EXPECT_EQ(result.exitCode, 2);
-  EXPECT_THAT(result.err, HasSubstr(file));
+  EXPECT_THAT(result.err, HasSubstr(file + ": cannot create a temporary file"));
   EXPECT_EQ(ReadBytes(file), "a\n\n\nb\n");
 }
 
