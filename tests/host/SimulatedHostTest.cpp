@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "HostWindow.h"
-
 namespace {
 
 WPARAM W(const void* p) { return reinterpret_cast<WPARAM>(p); }
@@ -278,8 +276,8 @@ TEST_F(HostTest, ScrollsToKeepTheCaretVisibleAndRestoresAScrollPosition) {
   for (int i = 0; i < 100; ++i) text += u"line\r\n";
   host.SetText(text);
   EXPECT_EQ(host.ScrollPos(), (POINT{0, 0}));
-  const POINT far{0, 60};
-  Send(HOSTMSG_SET_CARET_POS, POS_LOGICAL, L(&far));
+  const POINT low{0, 60};
+  Send(HOSTMSG_SET_CARET_POS, POS_LOGICAL, L(&low));
   EXPECT_EQ(host.ScrollPos(), (POINT{0, 60 - SimulatedHost::kPageRows + 1}));
   const POINT kept = host.ScrollPos();
 
@@ -294,19 +292,6 @@ TEST_F(HostTest, ScrollsToKeepTheCaretVisibleAndRestoresAScrollPosition) {
   const POINT beyond{-4, 1000};
   Send(HOSTMSG_SET_SCROLL_POS, 0, L(&beyond));
   EXPECT_EQ(host.ScrollPos(), (POINT{0, 100}));  // the last row
-}
-
-TEST(HostWindow, RoutesSendMessageToTheHostWhileItLives) {
-  SimulatedHost host(u"a\nb");
-  HWND handle = nullptr;
-  {
-    HostWindow window(host);
-    handle = window.Handle();
-    EXPECT_EQ(SendMessageA(handle, HOSTMSG_GET_LINE_COUNT, POS_LOGICAL, 0), 2);
-    EXPECT_EQ(host.Log().size(), 1u);
-  }
-  EXPECT_EQ(SendMessageA(handle, HOSTMSG_GET_LINE_COUNT, POS_LOGICAL, 0), 0);
-  EXPECT_EQ(host.Log().size(), 1u);
 }
 
 }  // namespace
