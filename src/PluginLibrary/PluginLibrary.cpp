@@ -51,8 +51,9 @@ void InsertText(HWND editor, const WideString& text) {
 // number is off by one, when
 // - it ends in a lone CR and the next old line, still in the editor, is LF;
 // - it is the first line, starts at column 0 below line 0 and begins with LF:
-//   the line above may end in a lone CR (its end is not read). Later new lines follow
-//   the new line before them, and the split never leaves a lone CR before LF.
+//   the line above may end in a lone CR (its end is not read).
+// Later new lines follow the new line before them, and the split never leaves
+// a lone CR before an LF.
 bool WriteJoinsLines(const TCommonStringRecordList& oldLines, const WideString& newLine,
                      std::int32_t i, POINT start) {
   if (GetLineBreakKind(newLine) == lbCR && oldLines.Get(i + 1).front() == u'\n') return true;
