@@ -1,0 +1,493 @@
+// The x86_64 plug-in DLL under Windows (Wine): loaded like the host loads it,
+// its exports, resources and version record, the uninstall question, and
+// whole command runs through the real popup menu against a window that
+// answers the host's messages with the simulated host.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SimulatedHost.h"
+
+namespace {
+
+using OnCommandFn = void(WINAPI*)(HWND);
+using QueryStatusFn = BOOL(WINAPI*)(HWND, LPVOID);
+using OnEventsFn = void(WINAPI*)(HWND, UINT, LPARAM);
+using IdFn = UINT(WINAPI*)();
+using PlugInProcFn = LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
+
+constexpr wchar_t kDllName[] = L"GapwrightControl.dll";
+
+// The library loaded afresh for one test: its module-level values start over.
+class Library {
+ public:
+  Library() : module_(LoadLibraryW(kDllName)) {}
+  ~Library() {
+    if (module_) FreeLibrary(module_);
+  }
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+
+  HMODULE Module() const { return module_; }
+  template <typename Fn>
+  Fn Export(const char* name) const {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+  }
+
+ private:
+  HMODULE module_;
+};
+
+// A top-level window whose procedure answers the host's messages through a
+// simulated host and picks menu entries with the keyboard when asked to.
+class HostWindow {
+ public:
+  explicit HostWindow(SimulatedHost& host) : host_(host) {
+    static const ATOM registered = [] {
+      WNDCLASSW wc{};
+      wc.lpfnWndProc = &HostWindow::Procedure;
+      wc.hInstance = GetModuleHandleW(nullptr);
+      wc.lpszClassName = kClassName;
+      return RegisterClassW(&wc);
+    }();
+    (void)registered;
+    handle_ = CreateWindowExW(0, kClassName, L"host", WS_OVERLAPPEDWINDOW, 10, 10, 300, 200,
+                              nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    ShowWindow(handle_, SW_SHOW);
+    SetForegroundWindow(handle_);
+  }
+  ~HostWindow() { DestroyWindow(handle_); }
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+
+  HWND Handle() const { return handle_; }
+
+  // The keys sent to the next popup menu once it waits for input.
+  void PressInMenu(std::vector<WPARAM> keys) {
+    keys_ = std::move(keys);
+    menusSeen_ = 0;
+  }
+  int MenusSeen() const { return menusSeen_; }
+
+  // The popup menu's entries as Windows holds them while it is shown.
+  struct Entry {
+    UINT type;
+    UINT id;
+    std::string ansiText;
+    std::wstring text;
+  };
+  const std::vector<Entry>& MenuEntries() const { return entries_; }
+
+ private:
+  static constexpr wchar_t kClassName[] = L"GapwrightTestHost";
+
+  static LRESULT CALLBACK Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE) {
+      auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<HostWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self) return self->Handle(hwnd, msg, wParam, lParam);
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+
+  LRESULT Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg >= HOSTMSG_QUERY_STATUS && msg <= HOSTMSG_INSERT_STRING) {
+      return host_.HandleMessage(msg, wParam, lParam);
+    }
+    switch (msg) {
+      case WM_INITMENUPOPUP:
+        ++menusSeen_;
+        ReadEntries(reinterpret_cast<HMENU>(wParam));
+        break;
+      case WM_ENTERIDLE:
+        if (wParam == MSGF_MENU && !keys_.empty()) {
+          HWND menuWindow = reinterpret_cast<HWND>(lParam);
+          for (WPARAM key : keys_) PostMessageW(menuWindow, WM_KEYDOWN, key, 0);
+          keys_.clear();  // once per menu
+        }
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+
+  void ReadEntries(HMENU menu) {
+    entries_.clear();
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+      MENUITEMINFOW info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_FTYPE | MIIM_ID;
+      GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
+      char ansi[256] = {};
+      GetMenuStringA(menu, static_cast<UINT>(i), ansi, sizeof ansi, MF_BYPOSITION);
+      wchar_t wide[256] = {};
+      GetMenuStringW(menu, static_cast<UINT>(i), wide, 256, MF_BYPOSITION);
+      entries_.push_back({info.fType, info.wID, ansi, wide});
+    }
+  }
+
+  SimulatedHost& host_;
+  HWND handle_ = nullptr;
+  std::vector<WPARAM> keys_;
+  int menusSeen_ = 0;
+  std::vector<Entry> entries_;
+};
+
+class DllTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(library.Module(), nullptr) << GetLastError(); }
+
+  Library library;
+};
+
+// ---------------------------------------------------------------- exports
+
+TEST_F(DllTest, ExportsTheSevenEntriesByNameAndOrdinal) {
+  const char* names[] = {"OnCommand",          "QueryStatus", "OnEvents",  "GetMenuTextID",
+                         "GetStatusMessageID", "GetBitmapID", "PlugInProc"};
+  for (int ordinal = 1; ordinal <= 7; ++ordinal) {
+    SCOPED_TRACE(names[ordinal - 1]);
+    FARPROC byName = GetProcAddress(library.Module(), names[ordinal - 1]);
+    FARPROC byOrdinal = GetProcAddress(library.Module(), MAKEINTRESOURCEA(ordinal));
+    EXPECT_NE(byName, nullptr);
+    EXPECT_EQ(byName, byOrdinal);
+  }
+  EXPECT_EQ(library.Export<IdFn>("GetMenuTextID")(), 1u);
+  EXPECT_EQ(library.Export<IdFn>("GetStatusMessageID")(), 2u);
+  EXPECT_EQ(library.Export<IdFn>("GetBitmapID")(), 101u);
+}
+
+// ---------------------------------------------------------------- resources
+
+TEST_F(DllTest, StringTableHoldsTheJapaneseMenuAndStatusTexts) {
+  wchar_t text[256];
+  ASSERT_GT(LoadStringW(library.Module(), 1, text, 256), 0);
+  EXPECT_EQ(std::wstring(text), L"空白行を制御する");
+  ASSERT_GT(LoadStringW(library.Module(), 2, text, 256), 0);
+  EXPECT_EQ(std::wstring(text), L"連続した空白行を増やしたり減らしたりする\n空白行制御");
+
+  // Entries 1 and 2 live in string block 1, stored for Japanese.
+  EXPECT_NE(FindResourceExW(library.Module(), MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(1),
+                            MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT)),
+            nullptr);
+}
+
+TEST_F(DllTest, BitmapIs16By16With256ColoursBottomUp) {
+  HRSRC found = FindResourceExW(library.Module(), MAKEINTRESOURCEW(2), MAKEINTRESOURCEW(101),
+                                MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
+  ASSERT_NE(found, nullptr);
+  const auto* header =
+      static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(library.Module(), found)));
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->biSize, sizeof(BITMAPINFOHEADER));
+  EXPECT_EQ(header->biWidth, 16);
+  EXPECT_EQ(header->biHeight, 16);  // positive: bottom-up
+  EXPECT_EQ(header->biPlanes, 1);
+  EXPECT_EQ(header->biBitCount, 8);
+  EXPECT_EQ(header->biCompression, static_cast<DWORD>(BI_RGB));
+  EXPECT_TRUE(header->biClrUsed == 256 || header->biClrUsed == 0);
+  EXPECT_EQ(SizeofResource(library.Module(), found), 40u + 256 * 4 + 16 * 16);
+
+  HBITMAP bitmap = LoadBitmapW(library.Module(), MAKEINTRESOURCEW(101));
+  EXPECT_NE(bitmap, nullptr);
+  if (bitmap) DeleteObject(bitmap);
+}
+
+std::wstring ModulePath(HMODULE module) {
+  wchar_t path[MAX_PATH];
+  GetModuleFileNameW(module, path, MAX_PATH);
+  return path;
+}
+
+TEST_F(DllTest, VersionRecordIs1230WithJapaneseUnicodeStrings) {
+  const std::wstring path = ModulePath(library.Module());
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+  ASSERT_GT(size, 0u);
+  std::vector<char> data(size);
+  ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, data.data()));
+
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010002u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0x00030000u);
+  EXPECT_EQ(fixed->dwProductVersionMS, 0u);
+  EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+  EXPECT_EQ(fixed->dwFileFlagsMask, 0u);
+  EXPECT_EQ(fixed->dwFileFlags, 0u);
+  EXPECT_EQ(fixed->dwFileOS, 0u);
+  EXPECT_EQ(fixed->dwFileType, 0u);
+  EXPECT_EQ(fixed->dwFileSubtype, 0u);
+  EXPECT_EQ(fixed->dwFileDateMS, 0u);
+  EXPECT_EQ(fixed->dwFileDateLS, 0u);
+
+  WORD* translation = nullptr;
+  ASSERT_TRUE(VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation",
+                             reinterpret_cast<void**>(&translation), &length));
+  ASSERT_EQ(length, 4u);
+  EXPECT_EQ(translation[0], 0x0411);
+  EXPECT_EQ(translation[1], 1200);
+
+  wchar_t* value = nullptr;
+  ASSERT_TRUE(VerQueryValueW(data.data(), L"\\StringFileInfo\\041104b0\\FileVersion",
+                             reinterpret_cast<void**>(&value), &length));
+  EXPECT_EQ(std::wstring(value), L"1.2.3.0");
+  for (const wchar_t* name : {L"CompanyName", L"FileDescription", L"InternalName",
+                              L"LegalCopyright", L"OriginalFilename", L"ProductName",
+                              L"ProductVersion"}) {
+    SCOPED_TRACE(std::string(name, name + wcslen(name)));
+    const std::wstring key = std::wstring(L"\\StringFileInfo\\041104b0\\") + name;
+    value = nullptr;
+    if (VerQueryValueW(data.data(), key.c_str(), reinterpret_cast<void**>(&value), &length) &&
+        value) {
+      EXPECT_EQ(std::wstring(value, wcsnlen(value, length)), L"");
+    }
+  }
+}
+
+// ---------------------------------------------------------------- requests
+
+TEST_F(DllTest, PlugInProcAnswersNameVersionAndLengths) {
+  auto plugInProc = library.Export<PlugInProcFn>("PlugInProc");
+  char buffer[32];
+  memset(buffer, '#', sizeof buffer);
+  EXPECT_EQ(plugInProc(nullptr, 2306, 5, reinterpret_cast<LPARAM>(buffer)), 17);
+  EXPECT_EQ(std::string(buffer, 6), std::string("Gapw\0#", 6));
+  EXPECT_EQ(plugInProc(nullptr, 2306, 5, 0), 17);
+  EXPECT_EQ(plugInProc(nullptr, 2306, sizeof buffer, reinterpret_cast<LPARAM>(buffer)), 17);
+  EXPECT_STREQ(buffer, "Gapwright Control");
+  EXPECT_EQ(plugInProc(nullptr, 2308, sizeof buffer, reinterpret_cast<LPARAM>(buffer)), 13);
+  EXPECT_STREQ(buffer, "Version 1.2.3");
+  EXPECT_EQ(plugInProc(nullptr, 2310, 0, 0), 1);
+  EXPECT_EQ(plugInProc(nullptr, 2305, 0, 0), 0);
+  EXPECT_EQ(plugInProc(nullptr, 9999, 0, 0), 0);
+}
+
+TEST_F(DllTest, OnEventsKeepsItsValueUntilUnloaded) {
+  SimulatedHost host;
+  HostWindow window(host);
+  auto onEvents = library.Export<OnEventsFn>("OnEvents");
+
+  onEvents(window.Handle(), 0x40, 99);  // nothing kept yet in this load
+  onEvents(window.Handle(), 0x400, 1234);
+  onEvents(window.Handle(), 0x40, 5);
+  onEvents(window.Handle(), 0x440, 42);
+
+  EXPECT_EQ(host.HandedBackValues(), (std::vector<std::uint32_t>{0, 1234, 42}));
+}
+
+TEST_F(DllTest, QueryStatusFollowsTheLowByteOfTheHostsAnswer) {
+  SimulatedHost host;
+  HostWindow window(host);
+  auto queryStatus = library.Export<QueryStatusFn>("QueryStatus");
+  int status = 0;
+
+  for (auto [answer, expected] : {std::pair<LRESULT, BOOL>{1, -1}, {0x100, 0}, {0, 0}, {0x1FF, -1}}) {
+    host.SetQueryStatusAnswer(answer);
+    EXPECT_EQ(queryStatus(window.Handle(), &status), expected) << answer;
+  }
+  ASSERT_FALSE(host.Log().empty());
+  EXPECT_EQ(host.Log().back().wParam, 4201u);
+  EXPECT_EQ(host.Log().back().lParam, reinterpret_cast<LPARAM>(&status));
+}
+
+// Answers the first message box on this thread with `button` and notes what
+// it showed.
+class MessageBoxAnswerer {
+ public:
+  explicit MessageBoxAnswerer(int button) {
+    current_ = this;
+    button_ = button;
+    hook_ = SetWindowsHookExW(WH_CBT, &MessageBoxAnswerer::Hook, nullptr, GetCurrentThreadId());
+  }
+  ~MessageBoxAnswerer() {
+    UnhookWindowsHookEx(hook_);
+    current_ = nullptr;
+  }
+  MessageBoxAnswerer(const MessageBoxAnswerer&) = delete;
+  MessageBoxAnswerer& operator=(const MessageBoxAnswerer&) = delete;
+
+  std::wstring caption;
+  std::wstring text;
+  HWND owner = nullptr;
+  bool hasYes = false;
+  bool hasNo = false;
+  bool hasCancel = false;
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    MessageBoxAnswerer* self = current_;
+    if (code == HCBT_ACTIVATE && self && !self->answered_) {
+      HWND box = reinterpret_cast<HWND>(wParam);
+      wchar_t buffer[256] = {};
+      GetWindowTextW(box, buffer, 256);
+      self->caption = buffer;
+      GetDlgItemTextW(box, 0xFFFF, buffer, 256);  // the message's static control
+      self->text = buffer;
+      self->owner = GetWindow(box, GW_OWNER);
+      self->hasYes = GetDlgItem(box, IDYES) != nullptr;
+      self->hasNo = GetDlgItem(box, IDNO) != nullptr;
+      self->hasCancel = GetDlgItem(box, IDCANCEL) != nullptr;
+      self->answered_ = true;
+      PostMessageW(box, WM_COMMAND, MAKEWPARAM(self->button_, BN_CLICKED), 0);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static inline MessageBoxAnswerer* current_ = nullptr;
+  HHOOK hook_;
+  int button_;
+  bool answered_ = false;
+};
+
+TEST_F(DllTest, UninstallAnswersOneOnlyWhenTheUserSaysYes) {
+  SimulatedHost host;
+  HostWindow window(host);
+  auto plugInProc = library.Export<PlugInProcFn>("PlugInProc");
+
+  for (auto [button, expected] : {std::pair<int, LRESULT>{IDYES, 1}, {IDNO, 0}}) {
+    SCOPED_TRACE(button);
+    MessageBoxAnswerer answerer(button);
+    EXPECT_EQ(plugInProc(window.Handle(), 2311, 0, 0), expected);
+    EXPECT_EQ(answerer.caption, L"Gapwright Control");
+    EXPECT_EQ(answerer.text, L"アンインストールしますか？");
+    EXPECT_EQ(answerer.owner, window.Handle());
+    EXPECT_TRUE(answerer.hasYes);
+    EXPECT_TRUE(answerer.hasNo);
+    EXPECT_FALSE(answerer.hasCancel);
+  }
+}
+
+// ---------------------------------------------------------------- command runs
+
+constexpr char16_t kDocument[] = u"a\r\n\r\n \r\n\x3000\r\nb\r\n\r\nc";
+
+class CommandTest : public DllTest {
+ protected:
+  void Run(std::vector<WPARAM> keys) {
+    window.PressInMenu(std::move(keys));
+    host.ClearLog();
+    library.Export<OnCommandFn>("OnCommand")(window.Handle());
+  }
+
+  SimulatedHost host{kDocument};
+  HostWindow window{host};
+};
+
+// The menu is entered with nothing highlighted: the first VK_DOWN lands on
+// the first entry, and separators are skipped.
+std::vector<WPARAM> Pick(int downs) {
+  std::vector<WPARAM> keys(downs, VK_DOWN);
+  keys.push_back(VK_RETURN);
+  return keys;
+}
+
+TEST_F(CommandTest, MenuShowsTheTenEntriesInCodePage932) {
+  ASSERT_EQ(GetACP(), 932u) << "run with LANG=ja_JP.UTF-8";
+  Run({VK_ESCAPE});
+
+  ASSERT_EQ(window.MenusSeen(), 1);
+  struct Expected {
+    UINT id;
+    bool separator;
+    const char* ansi;
+    const wchar_t* text;
+  };
+  const Expected expected[] = {
+      {1, false, "\x8B\xF3\x94\x92\x8D\x73\x82\xF0\x82\xB7\x82\xD7\x82\xC4\x8D\xED\x8F\x9C",
+       L"空白行をすべて削除"},
+      {2, false, 
+       "\x98\x41\x91\xB1\x82\xB5\x82\xBD\x8B\xF3\x94\x92\x8D\x73\x82\xF0\x31\x8D\x73\x82\xC9\x82\xDC\x82\xC6\x82\xDF\x82\xE9",
+       L"連続した空白行を1行にまとめる"},
+      {3, false, 
+       "\x98\x41\x91\xB1\x82\xB5\x82\xBD\x8B\xF3\x94\x92\x8D\x73\x82\xF0\x31\x8D\x73\x8C\xB8\x82\xE7\x82\xB7",
+       L"連続した空白行を1行減らす"},
+      {0, true, "", L""},
+      {4, false, 
+       "\x98\x41\x91\xB1\x82\xB5\x82\xBD\x8B\xF3\x94\x92\x8D\x73\x82\xCC\x8D\x73\x90\x94\x82\xF0\x32\x94\x7B\x82\xC9\x82\xB7\x82\xE9",
+       L"連続した空白行の行数を2倍にする"},
+      {5, false, 
+       "\x98\x41\x91\xB1\x82\xB5\x82\xBD\x8B\xF3\x94\x92\x8D\x73\x82\xC9\x31\x8D\x73\x92\xC7\x89\xC1",
+       L"連続した空白行に1行追加"},
+      {0, true, "", L""},
+      {6, false, 
+       "\x94\xBC\x8A\x70\x2F\x91\x53\x8A\x70\x83\x58\x83\x79\x81\x5B\x83\x58\x82\xA9\x83\x5E\x83\x75\x82\xBE\x82\xAF\x82\xCC\x8D\x73\x82\xF0\x8B\xF3\x8D\x73\x82\xC9\x82\xB7\x82\xE9",
+       L"半角/全角スペースかタブだけの行を空行にする"},
+      {0, true, "", L""},
+      {0, false, "\x83\x4C\x83\x83\x83\x93\x83\x5A\x83\x8B", L"キャンセル"},
+  };
+  const auto& entries = window.MenuEntries();
+  ASSERT_EQ(entries.size(), std::size(expected));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_EQ(entries[i].id, expected[i].id);
+    EXPECT_EQ((entries[i].type & MFT_SEPARATOR) != 0, expected[i].separator);
+    EXPECT_EQ(entries[i].text, expected[i].text);
+    EXPECT_EQ(entries[i].ansiText, expected[i].ansi);
+  }
+}
+
+TEST_F(CommandTest, WithoutSelectionCollapsesTheWholeDocument) {
+  host.SetCaret({1, 4});
+  host.SetScrollPos({0, 1});
+
+  Run(Pick(2));  // 連続した空白行を1行にまとめる
+
+  // U+3000 is above U+0020: its line is not blank.
+  EXPECT_EQ(host.Text(), u"a\r\n\r\n\x3000\r\nb\r\n\r\nc");
+  EXPECT_FALSE(host.HasSelection());
+  ASSERT_GE(host.Log().size(), 3u);
+  const auto& caret = host.Log()[host.Log().size() - 3];
+  EXPECT_EQ(caret.msg, HOSTMSG_SET_CARET_POS);
+  EXPECT_EQ(caret.wParam, POS_LOGICAL);
+  EXPECT_EQ(caret.point.x, 1);
+  EXPECT_EQ(caret.point.y, 4);
+  EXPECT_EQ(host.Caret().y, 4);
+  EXPECT_EQ(host.ScrollPos().y, 1);
+  EXPECT_TRUE(host.RedrawOn());
+}
+
+TEST_F(CommandTest, WithSelectionDeletesBlankLinesOfTheWidenedLines) {
+  host.Select({1, 0}, {0, 2});  // lines 0 and 1, caret at the end
+
+  Run(Pick(1));  // 空白行をすべて削除
+
+  EXPECT_EQ(host.Text(), u"a\r\n \r\n\x3000\r\nb\r\n\r\nc");
+  EXPECT_EQ(host.SelectedText(), u"a\r\n");
+  EXPECT_EQ(host.Caret().y, 1);
+  EXPECT_TRUE(host.RedrawOn());
+}
+
+TEST_F(CommandTest, EmptiesWhitespaceLinesPickedPastTheSeparators) {
+  Run(Pick(6));  // 半角/全角スペースかタブだけの行を空行にする
+
+  EXPECT_EQ(host.Text(), u"a\r\n\r\n\r\n\r\nb\r\n\r\nc");
+}
+
+TEST_F(CommandTest, EscapeAndCancelLeaveTheDocumentAlone) {
+  for (const auto& keys : {std::vector<WPARAM>{VK_ESCAPE}, Pick(7)}) {
+    host.Select({0, 1}, {0, 3});
+    host.SetScrollPos({0, 2});
+
+    Run(keys);
+
+    EXPECT_EQ(window.MenusSeen(), 1);
+    EXPECT_EQ(host.Text(), kDocument);
+    EXPECT_EQ(host.SelectedText(), u"\r\n \r\n");
+    EXPECT_EQ(host.ScrollPos().y, 2);
+    EXPECT_TRUE(host.RedrawOn());
+    std::vector<UINT> sequence;
+    for (const auto& m : host.Log()) sequence.push_back(m.msg);
+    EXPECT_EQ(sequence, (std::vector<UINT>{HOSTMSG_SET_REDRAW, HOSTMSG_GET_SEL_START,
+                                           HOSTMSG_GET_SCROLL_POS, HOSTMSG_GET_SEL_TYPE,
+                                           HOSTMSG_SET_SCROLL_POS, HOSTMSG_SET_REDRAW}));
+  }
+}
+
+}  // namespace

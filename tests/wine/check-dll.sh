@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Static checks of a built plug-in DLL with objdump: machine, export
+# directory, imported DLLs and resource directory.
+#   check-dll.sh DLL OBJDUMP MACHINE      (MACHINE: i386 or x86-64)
+set -euo pipefail
+dll=$1 objdump=$2 machine=$3
+failures=0
+fail() { echo "check-dll: $dll: $*" >&2; failures=$((failures + 1)); }
+
+headers=$("$objdump" -p "$dll")
+grep -q "file format pei-$machine\$" <<<"$headers" || fail "not a pei-$machine file"
+grep -Eq '^Characteristics .*' <<<"$headers" && grep -q '^[[:space:]]DLL$' <<<"$headers" ||
+  fail "not marked as a DLL"
+
+# Export directory: its name, ordinal base 1 and exactly the seven names at
+# their ordinals, undecorated.
+grep -Eq '^Name[[:space:]]+[0-9a-f]+ GapwrightControl\.dll$' <<<"$headers" ||
+  fail "export directory does not name GapwrightControl.dll"
+grep -q 'Ordinal Base 1$' <<<"$headers" || fail "ordinal base is not 1"
+exports=$(awk '/^\[Ordinal\/Name Pointer\] Table/ { on = 1; next }
+               on && /^[[:space:]]*\[/ { gsub(/[][]/, " "); print $1 + 1, $2; next }
+               on && NF == 0 { on = 0 }' <<<"$headers" | sort -n)
+expected="1 OnCommand
+2 QueryStatus
+3 OnEvents
+4 GetMenuTextID
+5 GetStatusMessageID
+6 GetBitmapID
+7 PlugInProc"
+[ "$exports" = "$expected" ] || fail "exports differ:
+$exports"
+
+# Imports: Windows system DLLs only; the C and C++ runtimes are linked in.
+system_dlls='^(kernel32|user32|gdi32|advapi32|msvcrt|ntdll|shell32|ole32|version)\.dll$'
+imports=$(awk '/DLL Name:/ { print $3 }' <<<"$headers")
+[ -n "$imports" ] || fail "no imports found"
+for name in $imports; do
+  grep -Eqi "$system_dlls" <<<"$name" || fail "imports non-system DLL $name"
+done
+
+# Resources as type/name/language: bitmap 101 and version 1 language
+# neutral, the string block holding entries 1 and 2 in Japanese.
+resources=$(awk 'function hex(s,   i, n) {
+                   s = tolower(s); sub(/,$/, "", s); sub(/^0x/, "", s); n = 0
+                   for (i = 1; i <= length(s); i++) n = n * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1
+                   return n
+                 }
+                 /Entry: ID:/ {
+                   match($0, /^[0-9a-f]+ +/); depth = RLENGTH
+                   id = hex($4)
+                   if (depth <= 6) type = id
+                   else if (depth <= 8) name = id
+                   else print type "/" name "/" sprintf("0x%04x", id)
+                 }' <<<"$headers" | sort)
+for want in 2/101/0x0000 6/1/0x0411 16/1/0x0000; do
+  grep -qx "$want" <<<"$resources" || fail "resource $want (type/name/language) missing"
+done
+
+if ((failures)); then
+  echo "check-dll: $dll: $failures check(s) failed" >&2
+  exit 1
+fi
+echo "check-dll: $dll: machine $machine, 7 exports, imports $(echo $imports), resources $(echo $resources)"
