@@ -163,6 +163,21 @@ TEST_F(CommandFlowTest, EveryOperationReachesTheWholeText) {
   }
 }
 
+TEST_F(CommandFlowTest, AnyNonzeroSelectionTypeMeansASelection) {
+  host.Select({0, 2}, {0, 5});
+  Choose(1);
+  HWND editor = standin::RegisterWindow([this](UINT msg, WPARAM wParam, LPARAM lParam) {
+    const LRESULT answer = host.HandleMessage(msg, wParam, lParam);
+    return msg == HOSTMSG_GET_SEL_TYPE ? LRESULT{0x100} : answer;
+  });
+
+  OnCommand(editor);
+  standin::UnregisterWindow(editor);
+
+  EXPECT_EQ(CountOf(HOSTMSG_EXEC_COMMAND), 0u);
+  EXPECT_EQ(host.Text(), u"one\r\ntwo\r\n\x3000\r\nsix\r\n\r\n\t\r\nnine\r\nten");
+}
+
 struct DismissCase {
   const char* name;
   UINT_PTR choice;

@@ -4,6 +4,7 @@
 #   check-dll.sh DLL OBJDUMP MACHINE      (MACHINE: i386 or x86-64)
 set -euo pipefail
 dll=$1 objdump=$2 machine=$3
+export LC_ALL=C  # objdump speaks the locale's language; the checks read English
 failures=0
 fail() { echo "check-dll: $dll: $*" >&2; failures=$((failures + 1)); }
 
@@ -29,6 +30,24 @@ expected="1 OnCommand
 7 PlugInProc"
 [ "$exports" = "$expected" ] || fail "exports differ:
 $exports"
+
+# i386: every export is stdcall, the callee removing 4 bytes per argument,
+# seen in the first return of the code at the export's address.
+if [ "$machine" = i386 ]; then
+  base=$(awk '/^ImageBase/ { print $2 }' <<<"$headers")
+  pops=(4 8 12 0 0 0 16)
+  while read -r ordinal rva; do
+    start=$((0x$base + 0x$rva))
+    ret=$("$objdump" -d --start-address=$start --stop-address=$((start + 512)) "$dll" |
+      grep -m1 -E '\sret' || true)
+    want=${pops[ordinal - 1]}
+    if ((want)); then
+      grep -Eq "ret +\\\$0x$(printf '%x' "$want")\$" <<<"$ret" || fail "ordinal $ordinal: not stdcall ($ret)"
+    else
+      grep -Eq 'ret *$' <<<"$ret" || fail "ordinal $ordinal: not stdcall ($ret)"
+    fi
+  done < <(sed -n 's/.*+base\[ *\([0-9]*\)\] *\([0-9a-f]*\) Export RVA.*/\1 \2/p' <<<"$headers")
+fi
 
 # Imports: Windows system DLLs only; the C and C++ runtimes are linked in.
 system_dlls='^(kernel32|user32|gdi32|advapi32|msvcrt|ntdll|shell32|ole32|version)\.dll$'
