@@ -1,8 +1,7 @@
 // The seven exports. The host cannot handle a C++ exception, so every export
 // stops one here; by then the run's own clean-up (painting back on) is done.
-#include "GapwrightControl.h"
-
 #include "CommandFlow.h"
+#include "GapwrightControl.h"
 #include "Registration.h"
 
 namespace {

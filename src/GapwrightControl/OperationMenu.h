@@ -9,7 +9,7 @@
 #include "Win32Api.h"
 
 struct TMenuEntry {
-  UINT flags;       // AppendMenuA flags: 0 a plain text item, MF_SEPARATOR
+  UINT flags;  // AppendMenuA flags: 0 a plain text item, MF_SEPARATOR
   UINT_PTR id;
   const char* text;  // code page 932; null for a separator
 };

@@ -22,8 +22,7 @@ LRESULT HandOverText(const char (&text)[N], WPARAM maxLength, LPARAM buffer) {
 }
 
 bool ConfirmUninstall(HWND editor) {
-  return MessageBoxA(editor, UninstallQuestion, DisplayName, MB_YESNO | MB_ICONQUESTION) ==
-         IDYES;
+  return MessageBoxA(editor, UninstallQuestion, DisplayName, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 }  // namespace

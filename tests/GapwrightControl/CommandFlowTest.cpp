@@ -184,8 +184,7 @@ struct DismissCase {
   bool menuFails;
 };
 
-class DismissTest : public CommandFlowTest,
-                    public ::testing::WithParamInterface<DismissCase> {};
+class DismissTest : public CommandFlowTest, public ::testing::WithParamInterface<DismissCase> {};
 
 TEST_P(DismissTest, ReadsAndWritesNoTextAndRestoresTheScrollPosition) {
   host.Select({0, 2}, {0, 5});
@@ -205,13 +204,12 @@ TEST_P(DismissTest, ReadsAndWritesNoTextAndRestoresTheScrollPosition) {
   EXPECT_EQ(xy(host.Caret()), XY(0, 5));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Menu, DismissTest,
-    ::testing::Values(DismissCase{"Dismissed", 0, false},
-                      // "キャンセル" and any identifier whose low byte is 0
-                      DismissCase{"LowByteZero", 0x300, false},
-                      DismissCase{"MenuNotCreated", 1, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Menu, DismissTest,
+                         ::testing::Values(DismissCase{"Dismissed", 0, false},
+                                           // "キャンセル" and any identifier whose low byte is 0
+                                           DismissCase{"LowByteZero", 0x300, false},
+                                           DismissCase{"MenuNotCreated", 1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandFlowTest, UsesTheLowByteOfTheChoice) {
   Choose(0x101);  // operation 1
@@ -246,9 +244,8 @@ TEST_P(FailureTest, LeavesPaintingOnAndCaretAndScrollAsTheRunLeftThem) {
     host.SetCaret({1, 8});
   }
   if (GetParam().failingMessage == 0) {
-    standin::SetMenuChooser([](const standin::MenuRecord&) -> UINT_PTR {
-      throw std::runtime_error("menu failure");
-    });
+    standin::SetMenuChooser(
+        [](const standin::MenuRecord&) -> UINT_PTR { throw std::runtime_error("menu failure"); });
   } else {
     Choose(1);
   }

@@ -30,7 +30,8 @@ std::string Cp932ToUtf8(const std::string& bytes) {
   std::size_t inLeft = in.size();
   char* outPtr = out.data();
   std::size_t outLeft = out.size();
-  if (iconv(converter.Handle(), &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+  if (iconv(converter.Handle(), &inPtr, &inLeft, &outPtr, &outLeft) ==
+      static_cast<std::size_t>(-1)) {
     throw std::runtime_error("not code page 932: " + bytes);
   }
   out.resize(out.size() - outLeft);

@@ -72,7 +72,7 @@ TEST_F(RegistrationTest, KeepsAndHandsBackTheEventValue) {
   OnEvents(window.Handle(), 0x400, 77);
   EXPECT_TRUE(host.Log().empty());  // keeping sends nothing
 
-  OnEvents(window.Handle(), 0x40, 5);  // the value of a hand-back event is not kept
+  OnEvents(window.Handle(), 0x40, 5);            // the value of a hand-back event is not kept
   OnEvents(window.Handle(), 0x440, 0xFFFFFFFF);  // both: this very call's value
   OnEvents(window.Handle(), 0x40 | 0x1 | 0x80000000u, 9);
   OnEvents(window.Handle(), ~(0x40u | 0x400u), 10);  // other bits do nothing
@@ -91,8 +91,7 @@ struct TextCase {
   const char* copied;  // what the buffer holds afterwards
 };
 
-class TextRequestTest : public RegistrationTest,
-                        public ::testing::WithParamInterface<TextCase> {};
+class TextRequestTest : public RegistrationTest, public ::testing::WithParamInterface<TextCase> {};
 
 TEST_P(TextRequestTest, AnswersTheLengthAndCopiesAtMostMaxLengthMinusOne) {
   const TextCase& c = GetParam();
@@ -112,16 +111,15 @@ TEST_P(TextRequestTest, AnswersTheLengthAndCopiesAtMostMaxLengthMinusOne) {
   EXPECT_TRUE(host.Log().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NameAndVersion, TextRequestTest,
-    ::testing::Values(TextCase{2306, 5, true, 17, "Gapw"},
-                      TextCase{2306, 5, false, 17, ""},
-                      TextCase{2306, 18, true, 17, "Gapwright Control"},
-                      TextCase{2306, 17, true, 17, "Gapwright Contro"},
-                      TextCase{2306, 1, true, 17, ""},
-                      TextCase{2308, 32, true, 13, "Version 1.2.3"},
-                      TextCase{2308, 3, true, 13, "Ve"},
-                      TextCase{2308, 14, false, 13, ""}));
+INSTANTIATE_TEST_SUITE_P(NameAndVersion, TextRequestTest,
+                         ::testing::Values(TextCase{2306, 5, true, 17, "Gapw"},
+                                           TextCase{2306, 5, false, 17, ""},
+                                           TextCase{2306, 18, true, 17, "Gapwright Control"},
+                                           TextCase{2306, 17, true, 17, "Gapwright Contro"},
+                                           TextCase{2306, 1, true, 17, ""},
+                                           TextCase{2308, 32, true, 13, "Version 1.2.3"},
+                                           TextCase{2308, 3, true, 13, "Ve"},
+                                           TextCase{2308, 14, false, 13, ""}));
 
 TEST_F(RegistrationTest, SupportsUninstallingAndIgnoresOtherRequests) {
   EXPECT_EQ(PlugInProc(window.Handle(), 2310, 0, 0), 1);

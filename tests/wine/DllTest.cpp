@@ -2,9 +2,8 @@
 // its exports, resources and version record, the uninstall question, and
 // whole command runs through the real popup menu against a window that
 // answers the host's messages with the simulated host.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -238,9 +237,9 @@ TEST_F(DllTest, VersionRecordIs1230WithJapaneseUnicodeStrings) {
   ASSERT_TRUE(VerQueryValueW(data.data(), L"\\StringFileInfo\\041104b0\\FileVersion",
                              reinterpret_cast<void**>(&value), &length));
   EXPECT_EQ(std::wstring(value), L"1.2.3.0");
-  for (const wchar_t* name : {L"CompanyName", L"FileDescription", L"InternalName",
-                              L"LegalCopyright", L"OriginalFilename", L"ProductName",
-                              L"ProductVersion"}) {
+  for (const wchar_t* name :
+       {L"CompanyName", L"FileDescription", L"InternalName", L"LegalCopyright", L"OriginalFilename",
+        L"ProductName", L"ProductVersion"}) {
     SCOPED_TRACE(std::string(name, name + wcslen(name)));
     const std::wstring key = std::wstring(L"\\StringFileInfo\\041104b0\\") + name;
     value = nullptr;
@@ -288,7 +287,8 @@ TEST_F(DllTest, QueryStatusFollowsTheLowByteOfTheHostsAnswer) {
   auto queryStatus = library.Export<QueryStatusFn>("QueryStatus");
   int status = 0;
 
-  for (auto [answer, expected] : {std::pair<LRESULT, BOOL>{1, -1}, {0x100, 0}, {0, 0}, {0x1FF, -1}}) {
+  for (auto [answer, expected] :
+       {std::pair<LRESULT, BOOL>{1, -1}, {0x100, 0}, {0, 0}, {0x1FF, -1}}) {
     host.SetQueryStatusAnswer(answer);
     EXPECT_EQ(queryStatus(window.Handle(), &status), expected) << answer;
   }
@@ -402,22 +402,27 @@ TEST_F(CommandTest, MenuShowsTheTenEntriesInCodePage932) {
   const Expected expected[] = {
       {1, false, "\x8B\xF3\x94\x92\x8D\x73\x82\xF0\x82\xB7\x82\xD7\x82\xC4\x8D\xED\x8F\x9C",
        L"空白行をすべて削除"},
-      {2, false, 
-       "\x98\x41\x91\xB1\x82\xB5\x82\xBD\x8B\xF3\x94\x92\x8D\x73\x82\xF0\x31\x8D\x73\x82\xC9\x82\xDC\x82\xC6\x82\xDF\x82\xE9",
+      {2, false,
+       "\x98\x41\x91\xB1\x82\xB5\x82\xBD\x8B\xF3\x94\x92\x8D\x73\x82\xF0\x31\x8D\x73\x82\xC9\x82"
+       "\xDC\x82\xC6\x82\xDF\x82\xE9",
        L"連続した空白行を1行にまとめる"},
-      {3, false, 
-       "\x98\x41\x91\xB1\x82\xB5\x82\xBD\x8B\xF3\x94\x92\x8D\x73\x82\xF0\x31\x8D\x73\x8C\xB8\x82\xE7\x82\xB7",
+      {3, false,
+       "\x98\x41\x91\xB1\x82\xB5\x82\xBD\x8B\xF3\x94\x92\x8D\x73\x82\xF0\x31\x8D\x73\x8C\xB8\x82"
+       "\xE7\x82\xB7",
        L"連続した空白行を1行減らす"},
       {0, true, "", L""},
-      {4, false, 
-       "\x98\x41\x91\xB1\x82\xB5\x82\xBD\x8B\xF3\x94\x92\x8D\x73\x82\xCC\x8D\x73\x90\x94\x82\xF0\x32\x94\x7B\x82\xC9\x82\xB7\x82\xE9",
+      {4, false,
+       "\x98\x41\x91\xB1\x82\xB5\x82\xBD\x8B\xF3\x94\x92\x8D\x73\x82\xCC\x8D\x73\x90\x94\x82\xF0"
+       "\x32\x94\x7B\x82\xC9\x82\xB7\x82\xE9",
        L"連続した空白行の行数を2倍にする"},
-      {5, false, 
-       "\x98\x41\x91\xB1\x82\xB5\x82\xBD\x8B\xF3\x94\x92\x8D\x73\x82\xC9\x31\x8D\x73\x92\xC7\x89\xC1",
+      {5, false,
+       "\x98\x41\x91\xB1\x82\xB5\x82\xBD\x8B\xF3\x94\x92\x8D\x73\x82\xC9\x31\x8D\x73\x92\xC7\x89"
+       "\xC1",
        L"連続した空白行に1行追加"},
       {0, true, "", L""},
-      {6, false, 
-       "\x94\xBC\x8A\x70\x2F\x91\x53\x8A\x70\x83\x58\x83\x79\x81\x5B\x83\x58\x82\xA9\x83\x5E\x83\x75\x82\xBE\x82\xAF\x82\xCC\x8D\x73\x82\xF0\x8B\xF3\x8D\x73\x82\xC9\x82\xB7\x82\xE9",
+      {6, false,
+       "\x94\xBC\x8A\x70\x2F\x91\x53\x8A\x70\x83\x58\x83\x79\x81\x5B\x83\x58\x82\xA9\x83\x5E\x83"
+       "\x75\x82\xBE\x82\xAF\x82\xCC\x8D\x73\x82\xF0\x8B\xF3\x8D\x73\x82\xC9\x82\xB7\x82\xE9",
        L"半角/全角スペースかタブだけの行を空行にする"},
       {0, true, "", L""},
       {0, false, "\x83\x4C\x83\x83\x83\x93\x83\x5A\x83\x8B", L"キャンセル"},
