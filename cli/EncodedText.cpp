@@ -8,10 +8,18 @@
 namespace cli {
 namespace {
 
-std::string EditUtf8(std::string_view body, std::size_t base, const TTextEdit& edit) {
+// Pieces of a few MiB stay in the processor's caches and bound the memory.
+constexpr std::size_t kPieceSize = std::size_t{1} << 21;
+
+void EditUtf8(std::string_view bom, std::string_view body, const TTextEdit& edit, const TByteSink& sink) {
   const std::size_t bad = FindInvalidUtf8(body);
-  if (bad != kAllValid) throw TDecodeError("invalid UTF-8", base + bad);
-  return edit.Apply(body);
+  if (bad != kAllValid) throw TDecodeError("invalid UTF-8", bom.size() + bad);
+  sink(bom);
+  if (edit.WorksOnPieces()) {
+    EditInPieces(body, edit, kPieceSize, sink);
+  } else {
+    sink(edit.Apply(body));
+  }
 }
 
 // Code units in the file's byte order, whatever the machine's.
@@ -62,24 +70,41 @@ std::string EditThroughIconv(std::string_view body, std::size_t base, const std:
   return back.Convert(edit.Apply(utf8));
 }
 
-std::string EditBody(std::string_view body, std::size_t base, const TEncoding& encoding,
-                     const TTextEdit& edit) {
+// The BOM goes out only once the body is known to decode.
+void EditBody(std::string_view bom, std::string_view body, const TEncoding& encoding, const TTextEdit& edit,
+              const TByteSink& sink) {
+  const std::size_t base = bom.size();
   switch (encoding.kind) {
-    case TEncodingKind::Utf8: return EditUtf8(body, base, edit);
-    case TEncodingKind::Utf16LE: return EditUtf16(body, base, false, edit);
-    case TEncodingKind::Utf16BE: return EditUtf16(body, base, true, edit);
-    case TEncodingKind::Iconv: break;
+    case TEncodingKind::Utf8:
+      return EditUtf8(bom, body, edit, sink);
+    case TEncodingKind::Utf16LE: {
+      const std::string edited = EditUtf16(body, base, false, edit);
+      sink(bom);
+      return sink(edited);
+    }
+    case TEncodingKind::Utf16BE: {
+      const std::string edited = EditUtf16(body, base, true, edit);
+      sink(bom);
+      return sink(edited);
+    }
+    case TEncodingKind::Iconv:
+      break;
   }
-  return EditThroughIconv(body, base, encoding.iconvName, edit);
+  const std::string edited = EditThroughIconv(body, base, encoding.iconvName, edit);
+  sink(bom);
+  sink(edited);
 }
 
 }  // namespace
 
+void EditBytes(std::string_view bytes, const TDetectedEncoding& encoding, const TTextEdit& edit,
+               const TByteSink& sink) {
+  EditBody(bytes.substr(0, encoding.bomSize), bytes.substr(encoding.bomSize), encoding.encoding, edit, sink);
+}
+
 std::string EditBytes(std::string_view bytes, const TDetectedEncoding& encoding, const TTextEdit& edit) {
-  const std::size_t base = encoding.bomSize;
-  const std::string_view body = bytes.substr(base);
-  std::string out = EditBody(body, base, encoding.encoding, edit);
-  out.insert(0, bytes.substr(0, base));
+  std::string out;
+  EditBytes(bytes, encoding, edit, [&out](std::string_view piece) { out += piece; });
   return out;
 }
 

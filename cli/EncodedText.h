@@ -9,6 +9,7 @@
 
 #include "Encoding.h"
 #include "TextEdit.h"
+#include "TextPieces.h"
 
 namespace cli {
 
@@ -20,9 +21,12 @@ struct TDecodeError : std::runtime_error {
   std::size_t offset;
 };
 
-// The edited bytes. UTF-8 is edited as bytes, UTF-16 as code units, other
-// encodings through UTF-8 after checking that the text converts back to the
-// very same bytes. Throws TDecodeError.
+// The edited bytes, to sink; nothing reaches sink before the whole input is
+// known to decode. UTF-8 is edited as bytes (in pieces where the edit allows),
+// UTF-16 as code units, other encodings through UTF-8 after checking that
+// the text converts back to the very same bytes. Throws TDecodeError.
+void EditBytes(std::string_view bytes, const TDetectedEncoding& encoding, const TTextEdit& edit,
+               const TByteSink& sink);
 std::string EditBytes(std::string_view bytes, const TDetectedEncoding& encoding, const TTextEdit& edit);
 
 }  // namespace cli

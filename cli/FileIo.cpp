@@ -70,14 +70,10 @@ void TFileDescriptor::Close() {
 }
 
 std::string ReadAll(int fd) {
-  struct stat st {};
   std::string bytes;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t size = 0;
   for (;;) {
-    // Grows only for pipes and files that grew since fstat.
-    if (bytes.capacity() - size < 4096) bytes.reserve(bytes.capacity() * 2 + 65536);
-    bytes.resize(bytes.capacity());
+    if (size == bytes.size()) bytes.resize(bytes.empty() ? 65536 : bytes.size() * 2);
     const ssize_t got = ::read(fd, bytes.data() + size, bytes.size() - size);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) ThrowErrno("cannot read");
@@ -97,14 +93,14 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
-std::string ReadFile(const std::string& path) {
+int OpenForReading(const std::string& path) {
   TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.Get() < 0) ThrowErrno("cannot open");
   struct stat st {};
   if (fstat(file.Get(), &st) == 0 && S_ISDIR(st.st_mode)) {
     throw std::system_error(EISDIR, std::generic_category(), "cannot read");
   }
-  return ReadAll(file.Get());
+  return file.Release();
 }
 
 void ReplaceFile(const std::string& path, std::string_view bytes) {

@@ -18,6 +18,12 @@ class TFileDescriptor {
   TFileDescriptor& operator=(const TFileDescriptor&) = delete;
 
   int Get() const { return fd_; }
+  // Hands the descriptor over to the caller.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   // Closes now, reporting a failure (a late write error shows up here).
   void Close();
 
@@ -25,11 +31,12 @@ class TFileDescriptor {
   int fd_;
 };
 
-// Everything left to read on fd, in one read when its size is known.
+// Everything left to read on fd.
 std::string ReadAll(int fd);
 void WriteAll(int fd, std::string_view bytes);
 
-std::string ReadFile(const std::string& path);
+// An open descriptor for reading the file, which must not be a folder.
+int OpenForReading(const std::string& path);
 
 // Replaces the file's contents with bytes through a temporary file in the
 // same folder, renamed over it; the file keeps its permissions (and, where

@@ -52,6 +52,14 @@ std::string OperationNames() {
 
 std::string Apply(const TOperation& op, std::string_view utf8) { return ApplyTo(op, utf8); }
 
+void ApplyTo(const TOperation& op, std::string_view utf8, std::string& out) {
+  if (op.IsLimit()) {
+    LimitBlankRunsTo(utf8, op.max, out);
+  } else {
+    units::ApplyOperationTo(utf8, op.code, out);
+  }
+}
+
 std::u16string Apply(const TOperation& op, std::u16string_view utf16) { return ApplyTo(op, utf16); }
 
 }  // namespace cli

@@ -25,6 +25,8 @@ std::optional<std::uint8_t> OperationCodeByName(std::string_view name);
 std::string OperationNames();
 
 std::string Apply(const TOperation& op, std::string_view utf8);
+// Appends the result to out.
+void ApplyTo(const TOperation& op, std::string_view utf8, std::string& out);
 std::u16string Apply(const TOperation& op, std::u16string_view utf16);
 
 }  // namespace cli

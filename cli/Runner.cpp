@@ -7,6 +7,7 @@
 
 #include "EncodedText.h"
 #include "FileIo.h"
+#include "InputBytes.h"
 #include "TextEdit.h"
 
 namespace cli {
@@ -21,24 +22,42 @@ std::unique_ptr<TTextEdit> MakeEdit(const TRunOptions& options) {
   return std::make_unique<TWholeTextEdit>(options.op);
 }
 
-std::string ReadInput(const std::string& name) {
-  return name == kStdin ? ReadAll(STDIN_FILENO) : ReadFile(name);
-}
-
-// One input: read, edit, then list, rewrite or print it. Throws on failure.
-bool Process(const std::string& name, const TRunOptions& options, const TTextEdit& edit) {
-  const std::string bytes = ReadInput(name);
-  const TDetectedEncoding encoding = DetectEncoding(bytes, options.encoding);
-  const std::string result = EditBytes(bytes, encoding, edit);
-  const bool changed = result != bytes;
-  if (options.check) {
-    if (changed) WriteAll(STDOUT_FILENO, DisplayName(name) + "\n");
-  } else if (options.inPlace) {
-    if (changed) ReplaceFile(name, result);
-  } else {
-    WriteAll(STDOUT_FILENO, result);
+// Compares the output, piece by piece, with the input it replaces.
+class TChangeDetector {
+ public:
+  explicit TChangeDetector(std::string_view input) : input_(input) {}
+  void Take(std::string_view piece) {
+    changed_ = changed_ || input_.substr(taken_, piece.size()) != piece;
+    taken_ += piece.size();
   }
-  return changed;
+  bool Changed() const { return changed_ || taken_ != input_.size(); }
+
+ private:
+  std::string_view input_;
+  std::size_t taken_ = 0;
+  bool changed_ = false;
+};
+
+// One input: read, edit, then list, rewrite or print it. Throws on failure;
+// returns whether the text changed.
+bool Process(const std::string& name, const TRunOptions& options, const TTextEdit& edit) {
+  const TFileDescriptor file(name == kStdin ? -1 : OpenForReading(name));
+  const TInputBytes input(name == kStdin ? STDIN_FILENO : file.Get());
+  const std::string_view bytes = input.View();
+  const TDetectedEncoding encoding = DetectEncoding(bytes, options.encoding);
+  if (options.inPlace) {
+    const std::string result = EditBytes(bytes, encoding, edit);
+    if (result == bytes) return false;
+    ReplaceFile(name, result);
+    return true;
+  }
+  TChangeDetector detector(bytes);
+  EditBytes(bytes, encoding, edit, [&](std::string_view piece) {
+    detector.Take(piece);
+    if (!options.check) WriteAll(STDOUT_FILENO, piece);
+  });
+  if (options.check && detector.Changed()) WriteAll(STDOUT_FILENO, DisplayName(name) + "\n");
+  return detector.Changed();
 }
 
 }  // namespace

@@ -14,14 +14,22 @@ class TTextEdit {
   virtual ~TTextEdit() = default;
   virtual std::string Apply(std::string_view utf8) const = 0;
   virtual std::u16string Apply(std::u16string_view utf16) const = 0;
+  // Appends the edited text to out.
+  virtual void ApplyTo(std::string_view utf8, std::string& out) const { out += Apply(utf8); }
+  // True when editing the pieces of a text cut after non-blank lines gives
+  // the pieces of the edited text.
+  virtual bool WorksOnPieces() const { return false; }
 };
 
-// The operation on the whole text.
+// The operation on the whole text. Every run of blank lines lies between
+// non-blank lines and is edited on its own, so the text may come in pieces.
 class TWholeTextEdit : public TTextEdit {
  public:
   explicit TWholeTextEdit(TOperation op) : op_(op) {}
   std::string Apply(std::string_view utf8) const override { return cli::Apply(op_, utf8); }
   std::u16string Apply(std::u16string_view utf16) const override { return cli::Apply(op_, utf16); }
+  void ApplyTo(std::string_view utf8, std::string& out) const override { cli::ApplyTo(op_, utf8, out); }
+  bool WorksOnPieces() const override { return true; }
 
  private:
   TOperation op_;

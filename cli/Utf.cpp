@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Utf8Simd.h"
+
 namespace cli {
 namespace {
 
@@ -42,7 +44,7 @@ bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 }  // namespace
 
-std::size_t FindInvalidUtf8(std::string_view bytes) {
+std::size_t FindInvalidUtf8ByteWise(std::string_view bytes) {
   const std::size_t n = bytes.size();
   std::size_t i = 0;
   while (i < n) {
@@ -60,6 +62,12 @@ std::size_t FindInvalidUtf8(std::string_view bytes) {
     i += length;
   }
   return kAllValid;
+}
+
+std::size_t FindInvalidUtf8(std::string_view bytes) {
+  // The vector check only tells whether there is a fault; finding it is rare.
+  if (Utf8SimdAvailable() && IsValidUtf8Simd(bytes)) return kAllValid;
+  return FindInvalidUtf8ByteWise(bytes);
 }
 
 std::size_t FindUnpairedSurrogate(std::u16string_view text) {

@@ -9,6 +9,7 @@
 #include "LineRange.h"
 #include "LineSplit.h"
 #include "RandomText.h"
+#include "TextPieces.h"
 #include "Utf.h"
 
 namespace {
@@ -41,6 +42,25 @@ TEST(Utf8Validation, FindsTheFirstIllFormedSequence) {
   };
   for (const TUtf8Case& c : cases) {
     EXPECT_EQ(cli::FindInvalidUtf8(c.bytes), c.badAt) << c.label;
+  }
+}
+
+// The vector check must agree with the byte-wise one on every kind of fault
+// and at every position in its 32-byte blocks.
+TEST(Utf8Validation, VectorCheckAgreesWithByteWiseCheck) {
+  const std::string pieces[] = {"a", "\n", "\xC3\xA9", "\xE3\x80\x80", "\xF0\x9F\x98\x80",
+                                "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF", "\xEE\x80\x80"};
+  std::mt19937 rng(3);
+  auto pick = [&rng](int top) { return std::uniform_int_distribution<int>(0, top)(rng); };
+  for (int i = 0; i < 20000; ++i) {
+    std::string bytes;
+    const int count = pick(40);
+    for (int j = 0; j < count; ++j) bytes += pieces[pick(7)];
+    // Most inputs get one random byte somewhere, or lose their last byte.
+    const int fault = pick(3);
+    if (fault == 1 && !bytes.empty()) bytes[pick(static_cast<int>(bytes.size()) - 1)] = static_cast<char>(pick(255));
+    if (fault == 2 && !bytes.empty()) bytes.pop_back();
+    ASSERT_EQ(cli::FindInvalidUtf8(bytes), cli::FindInvalidUtf8ByteWise(bytes)) << testing::PrintToString(bytes);
   }
 }
 
@@ -90,6 +110,27 @@ TEST(LimitBlankRuns, ZeroIsDeleteAndLargeIsIdentity) {
     const std::u16string text = testsupport::RandomText(rng);
     EXPECT_EQ(cli::LimitBlankRuns<char16_t>(text, 0), ApplyOperation(text, opDeleteBlankLines));
     EXPECT_EQ(cli::LimitBlankRuns<char16_t>(text, 100), text);
+  }
+}
+
+// Cutting after non-blank lines never cuts a run, so the pieces' results
+// put together are the whole text's result, whatever the piece size.
+TEST(EditInPieces, GivesTheWholeTextsResult) {
+  std::mt19937 rng(5);
+  for (int i = 0; i < 300; ++i) {
+    const std::string text = cli::Utf16ToUtf8(testsupport::RandomText(rng, 30));
+    for (std::uint8_t code = 0; code <= 6; ++code) {
+      const cli::TWholeTextEdit edit({code, 1});
+      for (std::size_t pieceSize : {1, 2, 3, 7, 40}) {
+        std::string joined;
+        std::size_t pieces = 0;
+        cli::EditInPieces(text, edit, pieceSize, [&](std::string_view piece) {
+          joined += piece;
+          ++pieces;
+        });
+        ASSERT_EQ(joined, edit.Apply(text)) << "code " << int(code) << " piece size " << pieceSize;
+      }
+    }
   }
 }
 

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# gapwright against the usual shell tools on a 100 MB text.
+#   bench/cli_vs_peers.sh [size-in-MB] [repetitions]
+# Builds gapwright in Release (-O2) into $GAPWRIGHT_BUILD (default
+# build/release), generates a UTF-8 text with CR LF terminators and about 30%
+# blank lines (some of spaces, tabs or U+3000) and the same text with LF
+# terminators, then times, with several repetitions each:
+#   gapwright collapse (CR LF text)  against  cat -s (LF text)
+#   gapwright delete   (CR LF text)  against  awk NF (LF text)
+# and prints the median times, their ratios and the peak memory (GNU time).
+# Goals: collapse within 1.5x cat -s and faster than awk NF; peak memory at
+# most 3x the file size.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+size_mb=${1:-100}
+reps=${2:-5}
+build=${GAPWRIGHT_BUILD:-$root/build/release}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+[ -x /usr/bin/time ] || { echo "needs GNU time: apt-get install time" >&2; exit 2; }
+
+echo "== building gapwright (Release, -O2) in $build" >&2
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DGAPWRIGHT_TESTS=OFF >&2
+cmake --build "$build" --target gapwright >&2
+tool=$build/cli/gapwright
+
+echo "== generating ${size_mb} MB of text" >&2
+python3 - "$work/crlf.txt" "$size_mb" <<'PY'
+import random, sys
+random.seed(1)
+path, size = sys.argv[1], int(sys.argv[2]) * 1000 * 1000
+words = ["空白行", "テキスト", "編集", "段落", "文字", "line", "blank", "text", "行末", "改行",
+         "ファイル", "変換", "東京", "春", "note", "data", "の", "を", "に", "は"]
+blanks = ["", "", "", " ", "  ", "\t", "\u3000", " \t"]
+pool = []
+for _ in range(20000):
+    if random.random() < 0.3:
+        pool.append(random.choice(blanks))
+    else:
+        pool.append(" ".join(random.choice(words) for _ in range(random.randint(2, 12))))
+with open(path, "wb") as out:
+    written = 0
+    while written < size:
+        chunk = ("\r\n".join(random.choice(pool) for _ in range(50000)) + "\r\n").encode()
+        out.write(chunk)
+        written += len(chunk)
+PY
+tr -d '\r' <"$work/crlf.txt" >"$work/lf.txt"
+bytes=$(stat -c %s "$work/crlf.txt")
+echo "text: $bytes bytes (CR LF), $(stat -c %s "$work/lf.txt") bytes (LF)," \
+  "$(grep -c . "$work/lf.txt") lines with text, $(grep -vc '[^[:space:]]' "$work/lf.txt" || true) blank lines"
+
+# median seconds and largest peak KB over the repetitions of one command
+measure() {
+  local input=$1; shift
+  local times=() peak=0 t kb
+  for _ in $(seq "$reps"); do
+    /usr/bin/time -f '%e %M' -o "$work/time" "$@" <"$input" >/dev/null
+    read -r t kb <"$work/time"
+    times+=("$t")
+    [ "$kb" -gt "$peak" ] && peak=$kb
+  done
+  printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | sort -g | sed -n "$(( (reps + 1) / 2 ))p")" "$peak"
+}
+
+echo "== timing, $reps repetitions each (median wall time)"
+read -r t_collapse m_collapse < <(measure "$work/crlf.txt" "$tool" collapse)
+read -r t_cat m_cat < <(measure "$work/lf.txt" cat -s)
+read -r t_delete m_delete < <(measure "$work/crlf.txt" "$tool" delete)
+read -r t_awk m_awk < <(measure "$work/lf.txt" awk NF)
+
+row() { printf '%-22s %8.2f s %10d KB  (%.2f x file size)\n' "$1" "$2" "$3" "$(echo "$3 * 1024 / $bytes" | bc -l)"; }
+row "gapwright collapse" "$t_collapse" "$m_collapse"
+row "cat -s" "$t_cat" "$m_cat"
+row "gapwright delete" "$t_delete" "$m_delete"
+row "awk NF ($(readlink -f "$(command -v awk)" | xargs basename))" "$t_awk" "$m_awk"
+ratio() { echo "scale=2; $1 / $2" | bc -l; }
+echo "collapse / cat -s : $(ratio "$t_collapse" "$t_cat")   (goal <= 1.5)"
+echo "collapse / awk NF : $(ratio "$t_collapse" "$t_awk")   (goal < 1)"
+echo "delete   / awk NF : $(ratio "$t_delete" "$t_awk")"
+echo "peak memory / file size: collapse $(ratio "$m_collapse * 1024" "$bytes"), delete $(ratio "$m_delete * 1024" "$bytes")   (goal <= 3)"
