@@ -50,32 +50,40 @@ PY
 tr -d '\r' <"$work/crlf.txt" >"$work/lf.txt"
 bytes=$(stat -c %s "$work/crlf.txt")
 echo "text: $bytes bytes (CR LF), $(stat -c %s "$work/lf.txt") bytes (LF)," \
-  "$(grep -c . "$work/lf.txt") lines with text, $(grep -vc '[^[:space:]]' "$work/lf.txt" || true) blank lines"
+  "$(wc -l <"$work/lf.txt") lines, $(grep -vc '[^[:space:]]' "$work/lf.txt" || true) of them blank"
 
-# median seconds and largest peak KB over the repetitions of one command
+# median wall seconds, largest peak KB and median CPU seconds (user + system)
+# over the repetitions of one command
 measure() {
   local input=$1; shift
-  local times=() peak=0 t kb
+  local times=() cpus=() peak=0 t kb user sys
   for _ in $(seq "$reps"); do
-    /usr/bin/time -f '%e %M' -o "$work/time" "$@" <"$input" >/dev/null
-    read -r t kb <"$work/time"
+    /usr/bin/time -f '%e %M %U %S' -o "$work/time" "$@" <"$input" >/dev/null
+    read -r t kb user sys <"$work/time"
     times+=("$t")
+    cpus+=("$(echo "$user + $sys" | bc -l)")
     [ "$kb" -gt "$peak" ] && peak=$kb
   done
-  printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | sort -g | sed -n "$(( (reps + 1) / 2 ))p")" "$peak"
+  median() { printf '%s\n' "$@" | sort -g | sed -n "$(( (reps + 1) / 2 ))p"; }
+  printf '%s %s %s\n' "$(median "${times[@]}")" "$peak" "$(median "${cpus[@]}")"
 }
 
 echo "== timing, $reps repetitions each (median wall time)"
-read -r t_collapse m_collapse < <(measure "$work/crlf.txt" "$tool" collapse)
-read -r t_cat m_cat < <(measure "$work/lf.txt" cat -s)
-read -r t_delete m_delete < <(measure "$work/crlf.txt" "$tool" delete)
-read -r t_awk m_awk < <(measure "$work/lf.txt" awk NF)
+read -r t_collapse m_collapse c_collapse < <(measure "$work/crlf.txt" "$tool" collapse)
+read -r t_cat m_cat c_cat < <(measure "$work/lf.txt" cat -s)
+read -r t_delete m_delete c_delete < <(measure "$work/crlf.txt" "$tool" delete)
+read -r t_awk m_awk c_awk < <(measure "$work/lf.txt" awk NF)
 
-row() { printf '%-22s %8.2f s %10d KB  (%.2f x file size)\n' "$1" "$2" "$3" "$(echo "$3 * 1024 / $bytes" | bc -l)"; }
-row "gapwright collapse" "$t_collapse" "$m_collapse"
-row "cat -s" "$t_cat" "$m_cat"
-row "gapwright delete" "$t_delete" "$m_delete"
-row "awk NF ($(readlink -f "$(command -v awk)" | xargs basename))" "$t_awk" "$m_awk"
+# gapwright edits pieces of the text on up to 8 threads: wall time is what
+# the user waits, CPU time what the machine spends.
+row() {
+  printf '%-22s %6.2f s wall %6.2f s CPU %10d KB peak (%.2f x file size)\n' \
+    "$1" "$2" "$4" "$3" "$(echo "$3 * 1024 / $bytes" | bc -l)"
+}
+row "gapwright collapse" "$t_collapse" "$m_collapse" "$c_collapse"
+row "cat -s" "$t_cat" "$m_cat" "$c_cat"
+row "gapwright delete" "$t_delete" "$m_delete" "$c_delete"
+row "awk NF ($(readlink -f "$(command -v awk)" | xargs basename))" "$t_awk" "$m_awk" "$c_awk"
 ratio() { echo "scale=2; $1 / $2" | bc -l; }
 echo "collapse / cat -s : $(ratio "$t_collapse" "$t_cat")   (goal <= 1.5)"
 echo "collapse / awk NF : $(ratio "$t_collapse" "$t_awk")   (goal < 1)"

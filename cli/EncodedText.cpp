@@ -12,11 +12,12 @@ namespace {
 constexpr std::size_t kPieceSize = std::size_t{1} << 21;
 
 void EditUtf8(std::string_view bom, std::string_view body, const TTextEdit& edit, const TByteSink& sink) {
-  const std::size_t bad = FindInvalidUtf8(body);
+  const unsigned threads = body.size() >= 2 * kPieceSize ? PieceThreads() : 1;
+  const std::size_t bad = FindInvalidUtf8(body, threads);
   if (bad != kAllValid) throw TDecodeError("invalid UTF-8", bom.size() + bad);
   sink(bom);
   if (edit.WorksOnPieces()) {
-    EditInPieces(body, edit, kPieceSize, sink);
+    EditInPieces(body, edit, kPieceSize, sink, threads);
   } else {
     sink(edit.Apply(body));
   }

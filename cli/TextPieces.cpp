@@ -1,6 +1,9 @@
 #include "TextPieces.h"
 
+#include <algorithm>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "LineSplit.h"
 #include "StringUnitLight.h"
@@ -19,15 +22,37 @@ std::size_t NextCut(std::string_view text, std::size_t from, std::size_t minSize
   return text.size();
 }
 
-void EditInPieces(std::string_view text, const TTextEdit& edit, std::size_t pieceSize, const TByteSink& sink) {
-  std::string out;
+namespace {
+
+// Edits pieces[i] into outs[i], each on a thread of its own but the first.
+void EditBatch(const std::vector<std::string_view>& pieces, const TTextEdit& edit, std::vector<std::string>& outs) {
+  std::vector<std::thread> workers;
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    workers.emplace_back([&, i] { edit.ApplyTo(pieces[i], outs[i]); });
+  }
+  edit.ApplyTo(pieces[0], outs[0]);
+  for (std::thread& worker : workers) worker.join();
+}
+
+}  // namespace
+
+void EditInPieces(std::string_view text, const TTextEdit& edit, std::size_t pieceSize, const TByteSink& sink,
+                  unsigned threads) {
+  std::vector<std::string> outs(std::max(threads, 1u));
+  std::vector<std::string_view> pieces;
   for (std::size_t from = 0; from < text.size();) {
-    const std::size_t cut = NextCut(text, from, pieceSize);
-    out.clear();
-    edit.ApplyTo(text.substr(from, cut - from), out);
-    sink(out);
-    from = cut;
+    pieces.clear();
+    while (pieces.size() < outs.size() && from < text.size()) {
+      const std::size_t cut = NextCut(text, from, pieceSize);
+      pieces.push_back(text.substr(from, cut - from));
+      from = cut;
+    }
+    for (std::string& out : outs) out.clear();
+    EditBatch(pieces, edit, outs);
+    for (std::size_t i = 0; i < pieces.size(); ++i) sink(outs[i]);
   }
 }
+
+unsigned PieceThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
 
 }  // namespace cli

@@ -17,7 +17,12 @@ using TByteSink = std::function<void(std::string_view)>;
 // The first cut at or after from + minSize (text.size() when there is none).
 std::size_t NextCut(std::string_view text, std::size_t from, std::size_t minSize);
 
-// edit.ApplyTo on pieces of about pieceSize bytes, each result to sink.
-void EditInPieces(std::string_view text, const TTextEdit& edit, std::size_t pieceSize, const TByteSink& sink);
+// edit.ApplyTo on pieces of about pieceSize bytes, up to `threads` pieces at
+// a time, each result to sink in order.
+void EditInPieces(std::string_view text, const TTextEdit& edit, std::size_t pieceSize, const TByteSink& sink,
+                  unsigned threads = 1);
+
+// How many pieces to edit at once on this machine.
+unsigned PieceThreads();
 
 }  // namespace cli

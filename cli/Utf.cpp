@@ -1,7 +1,10 @@
 #include "Utf.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "Utf8Simd.h"
 
@@ -68,6 +71,32 @@ std::size_t FindInvalidUtf8(std::string_view bytes) {
   // The vector check only tells whether there is a fault; finding it is rare.
   if (Utf8SimdAvailable() && IsValidUtf8Simd(bytes)) return kAllValid;
   return FindInvalidUtf8ByteWise(bytes);
+}
+
+std::size_t FindInvalidUtf8(std::string_view bytes, unsigned threads) {
+  // Stretches start after an LF, which is never inside a sequence, so each is
+  // checked as a scan from the first byte would check it.
+  std::vector<std::size_t> starts{0};
+  for (unsigned i = 1; i < threads; ++i) {
+    const std::size_t from = std::max(starts.back(), bytes.size() / threads * i);
+    const std::size_t lf = bytes.find('\n', from);
+    if (lf == std::string_view::npos) break;
+    starts.push_back(lf + 1);
+  }
+  starts.push_back(bytes.size());
+  std::vector<std::size_t> faults(starts.size() - 1, kAllValid);
+  std::vector<std::thread> workers;
+  for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+    workers.emplace_back([&, i] {
+      const std::size_t fault = FindInvalidUtf8(bytes.substr(starts[i], starts[i + 1] - starts[i]));
+      if (fault != kAllValid) faults[i] = starts[i] + fault;
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  for (std::size_t fault : faults) {
+    if (fault != kAllValid) return fault;
+  }
+  return kAllValid;
 }
 
 std::size_t FindUnpairedSurrogate(std::u16string_view text) {

@@ -13,6 +13,8 @@ inline constexpr std::size_t kAllValid = std::string_view::npos;
 // (overlong forms, surrogates, code points above U+10FFFF and truncated
 // sequences included), or kAllValid.
 std::size_t FindInvalidUtf8(std::string_view bytes);
+// The same, on up to `threads` stretches of the text at once.
+std::size_t FindInvalidUtf8(std::string_view bytes, unsigned threads);
 // The same, one sequence at a time: the reference for the vector check.
 std::size_t FindInvalidUtf8ByteWise(std::string_view bytes);
 

@@ -46,7 +46,7 @@ TEST(Utf8Validation, FindsTheFirstIllFormedSequence) {
 }
 
 // The vector check must agree with the byte-wise one on every kind of fault
-// and at every position in its 32-byte blocks.
+// and at every position in its 32-byte blocks; so must the check in stretches.
 TEST(Utf8Validation, VectorCheckAgreesWithByteWiseCheck) {
   const std::string pieces[] = {"a", "\n", "\xC3\xA9", "\xE3\x80\x80", "\xF0\x9F\x98\x80",
                                 "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF", "\xEE\x80\x80"};
@@ -61,6 +61,8 @@ TEST(Utf8Validation, VectorCheckAgreesWithByteWiseCheck) {
     if (fault == 1 && !bytes.empty()) bytes[pick(static_cast<int>(bytes.size()) - 1)] = static_cast<char>(pick(255));
     if (fault == 2 && !bytes.empty()) bytes.pop_back();
     ASSERT_EQ(cli::FindInvalidUtf8(bytes), cli::FindInvalidUtf8ByteWise(bytes)) << testing::PrintToString(bytes);
+    // Split at line feeds, the stretches give the first fault of the whole.
+    ASSERT_EQ(cli::FindInvalidUtf8(bytes, 4), cli::FindInvalidUtf8ByteWise(bytes)) << testing::PrintToString(bytes);
   }
 }
 
@@ -122,13 +124,11 @@ TEST(EditInPieces, GivesTheWholeTextsResult) {
     for (std::uint8_t code = 0; code <= 6; ++code) {
       const cli::TWholeTextEdit edit({code, 1});
       for (std::size_t pieceSize : {1, 2, 3, 7, 40}) {
-        std::string joined;
-        std::size_t pieces = 0;
-        cli::EditInPieces(text, edit, pieceSize, [&](std::string_view piece) {
-          joined += piece;
-          ++pieces;
-        });
-        ASSERT_EQ(joined, edit.Apply(text)) << "code " << int(code) << " piece size " << pieceSize;
+        for (unsigned threads : {1u, 3u}) {
+          std::string joined;
+          cli::EditInPieces(text, edit, pieceSize, [&](std::string_view piece) { joined += piece; }, threads);
+          ASSERT_EQ(joined, edit.Apply(text)) << "code " << int(code) << " piece size " << pieceSize;
+        }
       }
     }
   }
