@@ -36,13 +36,23 @@ std::optional<TEncoding> EncodingByName(std::string_view name) {
   const std::string canonical = Canonical(name);
   if (canonical == "UTF8") return TEncoding{TEncodingKind::Utf8, {}};
   if (canonical == "UTF16LE") return TEncoding{TEncodingKind::Utf16LE, {}};
-  if (canonical == "UTF16BE") return TEncoding{TEncodingKind::Utf16BE, {}};
+  // Plain UTF-16 is big-endian unless a byte-order mark says otherwise.
+  if (canonical == "UTF16BE" || canonical == "UTF16") return TEncoding{TEncodingKind::Utf16BE, {}};
   const std::string iconvName(name);
   if (iconvName.empty() || !IconvKnows(iconvName)) return std::nullopt;
   return TEncoding{TEncodingKind::Iconv, iconvName};
 }
 
 TDetectedEncoding DetectEncoding(std::string_view bytes, const std::optional<TEncoding>& requested) {
+  const bool utf16 = requested && (requested->kind == TEncodingKind::Utf16LE ||
+                                   requested->kind == TEncodingKind::Utf16BE);
+  if (utf16) {
+    // The byte-order mark decides the byte order.
+    for (TEncodingKind kind : {TEncodingKind::Utf16LE, TEncodingKind::Utf16BE}) {
+      const std::string_view bom = BomOf(kind);
+      if (bytes.substr(0, bom.size()) == bom) return {{kind, {}}, bom.size()};
+    }
+  }
   if (requested) {
     const std::string_view bom = BomOf(requested->kind);
     const bool hasBom = !bom.empty() && bytes.substr(0, bom.size()) == bom;

@@ -16,8 +16,8 @@ struct TEncoding {
   std::string iconvName;
 };
 
-// The encoding named by --encoding: UTF-8 and UTF-16LE/BE (any spelling) take
-// the tool's own paths, every other name must be known to iconv.
+// The encoding named by --encoding: UTF-8 and UTF-16, UTF-16LE, UTF-16BE (any
+// spelling) take the tool's own paths, every other name must be known to iconv.
 std::optional<TEncoding> EncodingByName(std::string_view name);
 
 // Invariant: bomSize is 0 or the length of encoding's byte-order mark, and
@@ -28,7 +28,8 @@ struct TDetectedEncoding {
 };
 
 // The requested encoding, or else the one a byte-order mark shows (UTF-8,
-// UTF-16LE, UTF-16BE), or else UTF-8.
+// UTF-16LE, UTF-16BE), or else UTF-8. For UTF-16 a byte-order mark decides
+// the byte order.
 TDetectedEncoding DetectEncoding(std::string_view bytes, const std::optional<TEncoding>& requested);
 
 // How messages name the encoding.

@@ -220,6 +220,9 @@ const TEncodingCase kEncodings[] = {
     {"UTF-16LE", "\xFF\xFE", {}, [](std::u16string_view t) { return Utf16Bytes(t, false); }},
     {"UTF-16BE", "\xFE\xFF", {}, [](std::u16string_view t) { return Utf16Bytes(t, true); }},
     {"UTF-16LE named", "", {"--encoding", "utf-16le"}, [](std::u16string_view t) { return Utf16Bytes(t, false); }},
+    {"UTF-16 named, BOM decides", "\xFF\xFE", {"--encoding", "UTF-16"},
+     [](std::u16string_view t) { return Utf16Bytes(t, false); }},
+    {"UTF-16 named, big-endian", "", {"--encoding", "UTF-16"}, [](std::u16string_view t) { return Utf16Bytes(t, true); }},
     {"cp932", "", {"--encoding", "cp932"},
      [](std::u16string_view t) { return cli::TIconv("CP932", "UTF-8").Convert(Utf8(t)); }},
     {"EUC-JP", "", {"--encoding", "EUC-JP"},
@@ -242,17 +245,20 @@ TEST(ToolEncodings, ResultsEqualTheOperationOnTheDecodedText) {
   }
 }
 
+// The empty text keeps its byte-order mark alone.
 TEST(ToolEncodings, UnchangedTextRoundTripsByteForByte) {
-  const std::u16string text = u"全角\u3000空白\r\n半角 空白\nタブ\t\r終わり";
-  for (const TEncodingCase& enc : kEncodings) {
-    const std::string input = enc.bom + enc.encode(text);
-    for (const char* op : {"delete", "collapse", "empty-whitespace"}) {
-      const auto result = RunTool(Args({op}, enc.args), input);
-      EXPECT_EQ(result.exitCode, 0) << enc.label << result.err;
-      EXPECT_EQ(result.out, input) << enc.label << " " << op;
+  const std::u16string texts[] = {u"全角\u3000空白\r\n半角 空白\nタブ\t\r終わり", u""};
+  for (const std::u16string& text : texts) {
+    for (const TEncodingCase& enc : kEncodings) {
+      const std::string input = enc.bom + enc.encode(text);
+      for (const char* op : {"delete", "collapse", "empty-whitespace"}) {
+        const auto result = RunTool(Args({op}, enc.args), input);
+        EXPECT_EQ(result.exitCode, 0) << enc.label << result.err;
+        EXPECT_EQ(result.out, input) << enc.label << " " << op;
+      }
+      const auto check = RunTool(Args({"collapse", "--check"}, enc.args), input);
+      EXPECT_EQ(check.exitCode, 0) << enc.label;
     }
-    const auto check = RunTool(Args({"collapse", "--check"}, enc.args), input);
-    EXPECT_EQ(check.exitCode, 0) << enc.label;
   }
 }
 
