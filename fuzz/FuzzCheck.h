@@ -9,16 +9,19 @@
 #include <cstring>
 #include <string>
 
-// Aborts, so that libFuzzer keeps the input as a crash.
-#define FUZZ_CHECK(condition)                                                          \
-  do {                                                                                 \
-    if (!(condition)) {                                                                \
-      std::fprintf(stderr, "check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
-      std::abort();                                                                    \
-    }                                                                                  \
-  } while (0)
-
 namespace fuzz {
+
+// What a target tells about the case at hand, printed when a check fails.
+inline std::string& CaseNote() {
+  static std::string note;
+  return note;
+}
+
+[[noreturn]] inline void Fail(const char* condition, const char* file, int line) {
+  std::fprintf(stderr, "check failed: %s (%s:%d)\n", condition, file, line);
+  if (!CaseNote().empty()) std::fprintf(stderr, "case: %s\n", CaseNote().c_str());
+  std::abort();  // libFuzzer keeps the input as a crash
+}
 
 // The bytes as code units in the machine's order; an odd last byte is dropped.
 inline std::u16string WideFromBytes(const std::uint8_t* data, std::size_t size) {
@@ -61,3 +64,8 @@ inline bool EncodeUtf8(std::u16string_view text, std::string& out) {
 }
 
 }  // namespace fuzz
+
+#define FUZZ_CHECK(condition) \
+  do {                        \
+    if (!(condition)) fuzz::Fail(#condition, __FILE__, __LINE__); \
+  } while (0)

@@ -93,6 +93,7 @@ void CompareWithIconv(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const std::optional<cli::TEncoding> requested = Requested(data[0]);
+  FUZZ_CHECK(requested || data[0] % 5 == 0);  // iconv knows CP932
   const cli::TOperation op{static_cast<std::uint8_t>(data[1] % 6 + 1)};
   const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
   const cli::TDetectedEncoding encoding = cli::DetectEncoding(bytes, requested);
