@@ -85,13 +85,13 @@ std::size_t FindInvalidUtf8(std::string_view bytes, unsigned threads) {
   }
   starts.push_back(bytes.size());
   std::vector<std::size_t> faults(starts.size() - 1, kAllValid);
+  auto check = [&](std::size_t i) {
+    const std::size_t fault = FindInvalidUtf8(bytes.substr(starts[i], starts[i + 1] - starts[i]));
+    if (fault != kAllValid) faults[i] = starts[i] + fault;
+  };
   std::vector<std::thread> workers;
-  for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
-    workers.emplace_back([&, i] {
-      const std::size_t fault = FindInvalidUtf8(bytes.substr(starts[i], starts[i + 1] - starts[i]));
-      if (fault != kAllValid) faults[i] = starts[i] + fault;
-    });
-  }
+  for (std::size_t i = 1; i < faults.size(); ++i) workers.emplace_back(check, i);
+  check(0);
   for (std::thread& worker : workers) worker.join();
   for (std::size_t fault : faults) {
     if (fault != kAllValid) return fault;

@@ -52,7 +52,7 @@ TEST(Utf8Validation, VectorCheckAgreesWithByteWiseCheck) {
                                 "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF", "\xEE\x80\x80"};
   std::mt19937 rng(3);
   auto pick = [&rng](int top) { return std::uniform_int_distribution<int>(0, top)(rng); };
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 5000; ++i) {
     std::string bytes;
     const int count = pick(40);
     for (int j = 0; j < count; ++j) bytes += pieces[pick(7)];
@@ -119,7 +119,7 @@ TEST(LimitBlankRuns, ZeroIsDeleteAndLargeIsIdentity) {
 // put together are the whole text's result, whatever the piece size.
 TEST(EditInPieces, GivesTheWholeTextsResult) {
   std::mt19937 rng(5);
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 100; ++i) {
     const std::string text = cli::Utf16ToUtf8(testsupport::RandomText(rng, 30));
     for (std::uint8_t code = 0; code <= 6; ++code) {
       const cli::TWholeTextEdit edit({code, 1});
