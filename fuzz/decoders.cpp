@@ -15,6 +15,7 @@
 #include "FuzzCheck.h"
 #include "Iconv.h"
 #include "Utf.h"
+#include "Utf8Simd.h"
 
 namespace {
 
@@ -73,9 +74,10 @@ void CheckUtf16Text(const std::u16string& text) {
 }
 
 // glibc decodes exactly the bytes that the tool takes for UTF-8, to the same
-// code units.
+// code units; the wide check agrees with the byte-by-byte one.
 void CompareWithIconv(std::string_view bytes) {
   const std::size_t bad = cli::FindInvalidUtf8(bytes);
+  if (cli::Utf8SimdAvailable()) FUZZ_CHECK(cli::IsValidUtf8Simd(bytes) == (bad == cli::kAllValid));
   std::optional<std::string> converted;
   try {
     converted = cli::TIconv("UTF-16LE", "UTF-8").Convert(bytes);
