@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "BlankLineOperations.h"
 #include "BlankRunLimit.h"
 #include "GapwrightControl.h"
 #include "HostWindow.h"
@@ -37,6 +38,14 @@ class TMenuChoice {
   TMenuChoice& operator=(const TMenuChoice&) = delete;
 };
 
+// Offset of the start of line `index` (0-based), or the text's size.
+template <class Unit>
+std::size_t LineStartOffset(std::basic_string_view<Unit> text, std::int64_t index) {
+  std::size_t start = 0;
+  for (; index > 0 && start < text.size(); --index) start = units::LineEnd(text, start);
+  return start;
+}
+
 // The user selects lines A to B from column 0 of A to column 0 of B + 1 (to
 // the end of B when it is the last line) and picks the operation.
 std::u16string RunCommandOnLines(std::u16string_view text, std::uint8_t code, TLineRange range) {
@@ -58,18 +67,22 @@ std::u16string RunCommandOnLines(std::u16string_view text, std::uint8_t code, TL
   if (host.SelectedText().find(u'\0') != std::u16string::npos) {
     throw std::runtime_error("--lines cannot work on lines that hold a NUL character");
   }
+  const std::u16string selected = host.SelectedText();
   HostWindow window(host);
-  TMenuChoice choice(code);
-  OnCommand(window.Handle());
-  return host.Text();
-}
-
-// Offset of the start of line `index` (0-based), or the text's size.
-template <class Unit>
-std::size_t LineStartOffset(std::basic_string_view<Unit> text, std::int64_t index) {
-  std::size_t start = 0;
-  for (; index > 0 && start < text.size(); --index) start = units::LineEnd(text, start);
-  return start;
+  {
+    TMenuChoice choice(code);
+    OnCommand(window.Handle());
+  }
+  // The command stops any failure at its boundary, as the editor needs, and a
+  // failed run leaves the text half written: check the result before it is
+  // passed on.
+  const std::size_t begin = LineStartOffset(text, top);
+  const std::u16string expected = std::u16string(text.substr(0, begin)) +
+                                  ApplyOperation(selected, code) +
+                                  std::u16string(text.substr(begin + selected.size()));
+  std::u16string result = host.Text();
+  if (result != expected) throw std::runtime_error("the plug-in's command did not complete");
+  return result;
 }
 
 template <class Unit>

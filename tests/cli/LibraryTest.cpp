@@ -10,6 +10,7 @@
 #include "LineSplit.h"
 #include "RandomText.h"
 #include "TextPieces.h"
+#include "StandIn.h"
 #include "Utf.h"
 
 namespace {
@@ -203,6 +204,17 @@ TEST(LineRangeEdit, RefusesANulCharacterInsideTheRange) {
   EXPECT_THROW(inside.Apply(std::u16string_view(text)), std::runtime_error);
   const cli::TLineRangeEdit before({opCollapseBlankRuns, 0}, {1, 3});
   EXPECT_EQ(before.Apply(std::u16string_view(text)), u"a\r\n\r\nb\0c\r\n\r\n\r\nd\r\n"s);
+}
+
+// A run that fails inside the command (here: no menu can be shown, so
+// nothing is chosen) must not hand on a text the operation did not make.
+TEST(LineRangeEdit, ReportsACommandThatDidNotComplete) {
+  const std::u16string text = u"a\r\n\r\n\r\nb\r\n";
+  const cli::TLineRangeEdit edit({opCollapseBlankRuns, 0}, {1, 4});
+  standin::SetMenuCreationFails(true);
+  EXPECT_THROW(edit.Apply(std::u16string_view(text)), std::runtime_error);
+  standin::Reset();
+  EXPECT_EQ(edit.Apply(std::u16string_view(text)), u"a\r\n\r\nb\r\n");
 }
 
 }  // namespace
