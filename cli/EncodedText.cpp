@@ -74,24 +74,12 @@ std::string EditThroughIconv(std::string_view body, std::size_t base, const std:
 // The BOM goes out only once the body is known to decode.
 void EditBody(std::string_view bom, std::string_view body, const TEncoding& encoding, const TTextEdit& edit,
               const TByteSink& sink) {
+  if (encoding.kind == TEncodingKind::Utf8) return EditUtf8(bom, body, edit, sink);
   const std::size_t base = bom.size();
-  switch (encoding.kind) {
-    case TEncodingKind::Utf8:
-      return EditUtf8(bom, body, edit, sink);
-    case TEncodingKind::Utf16LE: {
-      const std::string edited = EditUtf16(body, base, false, edit);
-      sink(bom);
-      return sink(edited);
-    }
-    case TEncodingKind::Utf16BE: {
-      const std::string edited = EditUtf16(body, base, true, edit);
-      sink(bom);
-      return sink(edited);
-    }
-    case TEncodingKind::Iconv:
-      break;
-  }
-  const std::string edited = EditThroughIconv(body, base, encoding.iconvName, edit);
+  const std::string edited =
+      encoding.kind == TEncodingKind::Iconv
+          ? EditThroughIconv(body, base, encoding.iconvName, edit)
+          : EditUtf16(body, base, encoding.kind == TEncodingKind::Utf16BE, edit);
   sink(bom);
   sink(edited);
 }
