@@ -18,8 +18,8 @@ namespace clitest {
 namespace {
 
 // The child's standard streams go through files, so no pipe can fill up.
-[[noreturn]] void ExecTool(const TToolLaunch& launch, const std::string& in, const std::string& out,
-                           const std::string& err) {
+[[noreturn]] void ExecTool(const TToolLaunch& launch, std::string tool, const std::string& in,
+                           const std::string& out, const std::string& err) {
   dup2(open(in.c_str(), O_RDONLY), 0);
   dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
   dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
@@ -31,7 +31,6 @@ namespace {
   }
   if (launch.asNobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
   std::vector<char*> argv;
-  std::string tool = GAPWRIGHT_TOOL;
   argv.push_back(tool.data());
   std::vector<std::string> args = launch.args;
   for (std::string& arg : args) argv.push_back(arg.data());
@@ -46,9 +45,20 @@ TToolResult RunTool(const TToolLaunch& launch) {
   TTempDir streams;
   const std::string in = streams.File("in"), out = streams.File("out"), err = streams.File("err");
   WriteBytes(in, launch.input);
+  // Nobody may not reach the build tree (a clone in a private folder): it
+  // runs a copy in a folder open to all.
+  TTempDir copyDir;
+  std::string tool = GAPWRIGHT_TOOL;
+  if (launch.asNobody) {
+    std::filesystem::permissions(copyDir.Path(), std::filesystem::perms(0755));
+    const std::string copy = copyDir.File("gapwright");
+    std::filesystem::copy_file(tool, copy);
+    std::filesystem::permissions(copy, std::filesystem::perms(0755));
+    tool = copy;
+  }
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) ExecTool(launch, in, out, err);
+  if (child == 0) ExecTool(launch, tool, in, out, err);
   int status = 0;
   waitpid(child, &status, 0);
   TToolResult result;
