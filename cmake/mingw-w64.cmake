@@ -1,9 +1,13 @@
 # Shared by the mingw-w64 toolchain files; they set GAPWRIGHT_MINGW_PREFIX first.
 set(CMAKE_SYSTEM_NAME Windows)
-# The posix thread model: GoogleTest needs std::mutex, which the win32 model
-# of Debian's mingw-w64 lacks. Linked statically, it adds no DLL.
-set(CMAKE_C_COMPILER ${GAPWRIGHT_MINGW_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${GAPWRIGHT_MINGW_PREFIX}-g++-posix)
+# The win32 thread model: the plug-in works on the host's thread, and the
+# posix model's threads library would bring thread suspending and process
+# opening imports into the DLL. GoogleTest needs std::mutex, which the win32
+# model of Debian's mingw-w64 lacks: the test programs and GoogleTest compile
+# and link with the posix model through this launcher (GoogleTest.cmake).
+set(CMAKE_C_COMPILER ${GAPWRIGHT_MINGW_PREFIX}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${GAPWRIGHT_MINGW_PREFIX}-g++-win32)
+set(GAPWRIGHT_POSIX_THREADS_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/posix-threads)
 set(CMAKE_RC_COMPILER ${GAPWRIGHT_MINGW_PREFIX}-windres)
 set(CMAKE_OBJDUMP ${GAPWRIGHT_MINGW_PREFIX}-objdump)
 

@@ -4,9 +4,7 @@
 
 #include <cstdint>
 
-#ifndef GAPWRIGHT_VERSION
-#define GAPWRIGHT_VERSION "1.2.3"
-#endif
+#include "Version.h"
 
 // ANSI texts handed to the host (code page 932; both happen to be ASCII).
 inline constexpr char DisplayName[] = "Gapwright Control";

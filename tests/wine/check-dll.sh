@@ -57,6 +57,39 @@ for name in $imports; do
   grep -Eqi "$system_dlls" <<<"$name" || fail "imports non-system DLL $name"
 done
 
+# Imported functions, as DLL!function, each on the allow-list: the plug-in's
+# own Windows calls, then what the static C and C++ runtimes need for start-up,
+# memory, exceptions and their one-time locks. Nothing that suspends,
+# inspects or opens threads or processes, even if someone allows it here.
+allowed='
+USER32!SendMessageA USER32!CreatePopupMenu USER32!AppendMenuA USER32!GetCursorPos
+USER32!TrackPopupMenu USER32!DestroyMenu USER32!MessageBoxA
+KERNEL32!CompareStringW KERNEL32!lstrcpynA
+msvcrt!malloc msvcrt!calloc msvcrt!realloc msvcrt!free
+msvcrt!memcpy msvcrt!memmove msvcrt!memset msvcrt!strcmp msvcrt!strlen msvcrt!strncmp
+msvcrt!_initterm msvcrt!_amsg_exit msvcrt!_lock msvcrt!_unlock msvcrt!abort
+msvcrt!_iob msvcrt!__iob_func msvcrt!fwrite msvcrt!vfprintf
+KERNEL32!GetLastError KERNEL32!SetLastError
+KERNEL32!InitializeCriticalSection KERNEL32!DeleteCriticalSection
+KERNEL32!EnterCriticalSection KERNEL32!LeaveCriticalSection
+KERNEL32!CreateSemaphoreW KERNEL32!ReleaseSemaphore KERNEL32!WaitForSingleObject
+KERNEL32!CloseHandle KERNEL32!Sleep KERNEL32!GetCurrentThreadId
+KERNEL32!TlsAlloc KERNEL32!TlsFree KERNEL32!TlsGetValue KERNEL32!TlsSetValue
+KERNEL32!VirtualProtect KERNEL32!VirtualQuery
+KERNEL32!GetModuleHandleA KERNEL32!LoadLibraryA KERNEL32!GetProcAddress KERNEL32!FreeLibrary
+KERNEL32!RaiseException KERNEL32!RtlCaptureContext KERNEL32!RtlLookupFunctionEntry
+KERNEL32!RtlUnwindEx KERNEL32!RtlVirtualUnwind
+'
+forbidden='Thread(Context)?$|Process|DuplicateHandle|Debug|ReadProcessMemory|WriteProcessMemory|VirtualAllocEx'
+functions=$(awk '/DLL Name:/ { dll = $3; sub(/\.[dD][lL][lL]$/, "", dll); next }
+                 dll && /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_]/ { print dll "!" $3 }
+                 NF == 0 && dll { dll = "" }' <<<"$headers")
+for function in $functions; do
+  grep -qw -- "$function" <<<"$allowed" || fail "imports $function, which is not on the allow-list"
+  grep -Eq -- "!.*($forbidden)" <<<"$function" && fail "imports $function, which touches threads or processes"
+done
+import_count=$(wc -w <<<"$functions")
+
 # Resources as type/name/language: bitmap 101 and version 1 language
 # neutral, the string block holding entries 1 and 2 in Japanese.
 resources=$(awk 'function hex(s,   i, n) {
@@ -79,4 +112,4 @@ if ((failures)); then
   echo "check-dll: $dll: $failures check(s) failed" >&2
   exit 1
 fi
-echo "check-dll: $dll: machine $machine, 7 exports, imports $(echo $imports), resources $(echo $resources)"
+echo "check-dll: $dll: machine $machine, 7 exports, $import_count imported functions from $(echo $imports), resources $(echo $resources)"

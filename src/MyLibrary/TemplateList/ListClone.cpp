@@ -1,26 +1,23 @@
 #include "ListClone.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-namespace {
+#define LIST_ERROR_TEXT "List\xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC"
+#define LIST_ERROR_FILE "MyLibrary\\TemplateList\\ListClone"
+#define LIST_ERROR_LINE 127
+#define LIST_ERROR_STRINGIZE(x) #x
+#define LIST_ERROR_LINE_TEXT(x) LIST_ERROR_STRINGIZE(x)
 
-std::string ListErrorMessage() {
-  char buffer[128];
-  std::snprintf(buffer, sizeof buffer, "%s (%s, line %d)", TListError::Text(),
-                TListError::SourceFile(), TListError::SourceLine());
-  return buffer;
+// "%s (%s, line %d)" of the three parts, joined when compiled.
+const char* TListError::what() const noexcept {
+  return LIST_ERROR_TEXT " (" LIST_ERROR_FILE ", line " LIST_ERROR_LINE_TEXT(LIST_ERROR_LINE) ")";
 }
-
-}  // namespace
-
-TListError::TListError() : std::logic_error(ListErrorMessage()) {}
-const char* TListError::Text() { return "List\xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC"; }
-const char* TListError::SourceFile() { return "MyLibrary\\TemplateList\\ListClone"; }
-int TListError::SourceLine() { return 127; }
+const char* TListError::Text() { return LIST_ERROR_TEXT; }
+const char* TListError::SourceFile() { return LIST_ERROR_FILE; }
+int TListError::SourceLine() { return LIST_ERROR_LINE; }
 
 TListClone::~TListClone() {
   // The destructor cannot reach an override any more; the base Clear is what

@@ -4,14 +4,15 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
-#include <string>
+#include <exception>
 
 // The list error: raised by every failed check of TListClone, with one text
-// for all of them. Its message is "Listエラー (<module>, line 127)".
-class TListError : public std::logic_error {
+// for all of them. Its message is "Listエラー (<module>, line 127)". A fixed
+// text rather than a std::logic_error's string: the Windows DLL then needs
+// none of the runtime's string and standard exception code.
+class TListError : public std::exception {
  public:
-  TListError();
+  const char* what() const noexcept override;
   static const char* Text();        // "Listエラー" (UTF-8)
   static const char* SourceFile();  // the module path the error names
   static int SourceLine();          // 127
