@@ -7,6 +7,8 @@
 // Every failure still throws and unwinds as before, and every export stops it
 // (Exports.cpp); only the type of the containers' own check failures changes,
 // which nothing catches by type.
+#include <bits/functexcept.h>  // the helpers' declarations: the compiler checks ours match
+
 #include <cstdlib>
 #include <exception>
 #include <new>

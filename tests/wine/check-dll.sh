@@ -86,7 +86,9 @@ functions=$(awk '/DLL Name:/ { dll = $3; sub(/\.[dD][lL][lL]$/, "", dll); next }
                  NF == 0 && dll { dll = "" }' <<<"$headers")
 for function in $functions; do
   grep -qw -- "$function" <<<"$allowed" || fail "imports $function, which is not on the allow-list"
-  grep -Eq -- "!.*($forbidden)" <<<"$function" && fail "imports $function, which touches threads or processes"
+  if grep -Eq -- "!.*($forbidden)" <<<"$function"; then
+    fail "imports $function, which touches threads or processes"
+  fi
 done
 import_count=$(wc -w <<<"$functions")
 
