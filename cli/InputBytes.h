@@ -2,14 +2,19 @@
 // bytes read from a pipe or terminal.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "MappingGuard.h"
+
 namespace cli {
 
-// Invariant: View() is the input's complete contents; a mapping is released
-// when the object goes.
+// Invariant: View() is the input's complete contents as first read; a
+// mapping is guarded while it lives and released when the object goes.
 class TInputBytes {
  public:
   // Reads the rest of fd (a regular file at offset 0 is mapped instead).
@@ -21,9 +26,19 @@ class TInputBytes {
 
   std::string_view View() const { return mapped_ ? std::string_view(mapped_, mappedSize_) : read_; }
 
+  // Throw TChangedWhileRead when a read hit a page the file no longer has
+  // (cheap enough for every piece); the second also when a regular file's
+  // size or modification time differs from when it was opened.
+  void CheckPages() const;
+  void CheckUnchanged() const;
+
  private:
+  int fd_;
+  struct stat opened_ {};
+  bool regular_ = false;
   char* mapped_ = nullptr;
   std::size_t mappedSize_ = 0;
+  std::unique_ptr<TMappingGuard> guard_;
   std::string read_;
 };
 
