@@ -22,15 +22,15 @@ constexpr std::size_t kSlots = 16;
 TGuardedRange g_ranges[kSlots];
 std::uintptr_t g_pageSize = 4096;
 
-// Zeros from the faulting page to the end of its range: the rest of the
-// file is gone or about to be, and one signal per thread is enough.
+// Zeros over the whole range: its file changed, nothing more read from it
+// counts, and one signal is enough however the readers walk it.
 bool ReplaceWithZeros(std::uintptr_t address) {
   for (TGuardedRange& range : g_ranges) {
     const std::uintptr_t begin = range.begin.load(), end = range.end.load();
     if (begin == 0 || address < begin || address >= end) continue;
-    const std::uintptr_t page = address & ~(g_pageSize - 1);
+    const std::uintptr_t first = begin & ~(g_pageSize - 1);
     const std::uintptr_t last = (end + g_pageSize - 1) & ~(g_pageSize - 1);
-    void* zeros = mmap(reinterpret_cast<void*>(page), last - page, PROT_READ,
+    void* zeros = mmap(reinterpret_cast<void*>(first), last - first, PROT_READ,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     if (zeros == MAP_FAILED) return false;
     range.faulted.store(true);
