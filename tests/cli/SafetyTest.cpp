@@ -68,6 +68,41 @@ bool WaitForTemporaryFile(TRunningTool& tool, const TTempDir& dir) {
   return false;
 }
 
+// --- -i writes the pieces straight into the temporary file --------------
+
+// The temporary file starts at the first byte that differs: the result may
+// differ at once, only at the end, be a prefix of the text or be longer.
+TEST(ToolSafety, InPlaceWritesWhatStandardOutputWould) {
+  std::string lines;  // several pieces, no blank line, no final line end
+  while (lines.size() < (5u << 20)) lines += "a line of text\n";
+  lines.pop_back();
+  struct TCase {
+    const char* label;
+    const char* op;
+    std::string text;
+  };
+  const TCase cases[] = {
+      {"blank lines first", "delete", "\n \n" + lines + "\nb\n"},
+      {"blank lines last: a prefix", "delete", lines + "\nb\n\n\n"},
+      {"longer", "double", "a\n\n" + lines + "\n\nb"},
+      {"change in the middle", "collapse", lines + "\n\n\n\n" + lines},
+      {"empty", "delete", ""},
+      {"unchanged", "delete", lines + "\nb\n"},
+  };
+  for (const TCase& c : cases) {
+    TTempDir dir;
+    const std::string file = dir.File("t.txt");
+    WriteBytes(file, c.text);
+    const ino_t inode = StatOf(file).st_ino;
+    const auto printed = RunTool({c.op, file});
+    const auto rewritten = RunTool({c.op, "-i", file});
+    EXPECT_EQ(rewritten.exitCode, 0) << c.label << rewritten.err;
+    EXPECT_TRUE(ReadBytes(file) == printed.out) << c.label;
+    EXPECT_EQ(StatOf(file).st_ino == inode, printed.out == c.text) << c.label << ": rewritten only if changed";
+    EXPECT_THAT(dir.Names(), testing::ElementsAre("t.txt")) << c.label;
+  }
+}
+
 // --- Only regular files are rewritten -----------------------------------
 
 void MakeFifo(const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }
