@@ -13,19 +13,16 @@ TInputBytes::TInputBytes(int fd) : fd_(fd) {
     const auto size = static_cast<std::size_t>(opened_.st_size);
     void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (map != MAP_FAILED) {
-      mapped_ = static_cast<char*>(map);
+      mapped_ = std::unique_ptr<char, TUnmap>(static_cast<char*>(map), TUnmap{size});
       mappedSize_ = size;
-      guard_ = std::make_unique<TMappingGuard>(mapped_, mappedSize_);
+      guard_ = std::make_unique<TMappingGuard>(mapped_.get(), mappedSize_);
       return;
     }
   }
   read_ = ReadAll(fd);
 }
 
-TInputBytes::~TInputBytes() {
-  guard_.reset();
-  if (mapped_) munmap(mapped_, mappedSize_);
-}
+void TInputBytes::TUnmap::operator()(char* data) const { munmap(data, size); }
 
 void TInputBytes::CheckPages() const {
   if (guard_ && guard_->Faulted()) throw TChangedWhileRead();

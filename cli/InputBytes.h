@@ -20,11 +20,10 @@ class TInputBytes {
   // Reads the rest of fd (a regular file at offset 0 is mapped instead).
   // Throws std::system_error.
   explicit TInputBytes(int fd);
-  ~TInputBytes();
   TInputBytes(const TInputBytes&) = delete;
   TInputBytes& operator=(const TInputBytes&) = delete;
 
-  std::string_view View() const { return mapped_ ? std::string_view(mapped_, mappedSize_) : read_; }
+  std::string_view View() const { return mapped_ ? std::string_view(mapped_.get(), mappedSize_) : read_; }
 
   // Throw TChangedWhileRead when a read hit a page the file no longer has
   // (cheap enough for every piece); the second also when a regular file's
@@ -36,9 +35,14 @@ class TInputBytes {
   int fd_;
   struct stat opened_ {};
   bool regular_ = false;
-  char* mapped_ = nullptr;
+  // Unmaps the file when the object goes.
+  struct TUnmap {
+    std::size_t size;
+    void operator()(char* data) const;
+  };
   std::size_t mappedSize_ = 0;
-  std::unique_ptr<TMappingGuard> guard_;
+  std::unique_ptr<char, TUnmap> mapped_{nullptr, TUnmap{0}};
+  std::unique_ptr<TMappingGuard> guard_;  // goes before the mapping
   std::string read_;
 };
 
