@@ -7,9 +7,11 @@
 # terminators, then times, with several repetitions each:
 #   gapwright collapse (CR LF text)  against  cat -s (LF text)
 #   gapwright delete   (CR LF text)  against  awk NF (LF text)
+#   gapwright collapse -i FILE  against  gapwright collapse FILE >OUT
+#   (the same result written into a file in the same folder)
 # and prints the median times, their ratios and the peak memory (GNU time).
 # Goals: collapse within 1.5x cat -s and faster than awk NF; peak memory at
-# most 3x the file size.
+# most 3x the file size; -i within 1.3x of writing to standard output.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 size_mb=${1:-100}
@@ -74,6 +76,29 @@ read -r t_cat m_cat c_cat < <(measure "$work/lf.txt" cat -s)
 read -r t_delete m_delete c_delete < <(measure "$work/crlf.txt" "$tool" delete)
 read -r t_awk m_awk c_awk < <(measure "$work/lf.txt" awk NF)
 
+# -i rewrites a fresh copy each time (the copy is not timed); standard
+# output goes to a file beside it, so both write the same bytes to the same
+# disk. -i also syncs the new file before its rename.
+measure_files() {
+  local mode=$1
+  local times=() peak=0 t kb user sys
+  for _ in $(seq "$reps"); do
+    cp "$work/crlf.txt" "$work/edit.txt"
+    rm -f "$work/out.txt"
+    if [ "$mode" = inplace ]; then
+      /usr/bin/time -f '%e %M %U %S' -o "$work/time" "$tool" collapse -i "$work/edit.txt"
+    else
+      /usr/bin/time -f '%e %M %U %S' -o "$work/time" "$tool" collapse "$work/edit.txt" >"$work/out.txt"
+    fi
+    read -r t kb user sys <"$work/time"
+    times+=("$t")
+    [ "$kb" -gt "$peak" ] && peak=$kb
+  done
+  printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | sort -g | sed -n "$(( (reps + 1) / 2 ))p")" "$peak"
+}
+read -r t_inplace m_inplace < <(measure_files inplace)
+read -r t_stdout m_stdout < <(measure_files stdout)
+
 # gapwright edits pieces of the text on up to 8 threads: wall time is what
 # the user waits, CPU time what the machine spends.
 row() {
@@ -84,8 +109,15 @@ row "gapwright collapse" "$t_collapse" "$m_collapse" "$c_collapse"
 row "cat -s" "$t_cat" "$m_cat" "$c_cat"
 row "gapwright delete" "$t_delete" "$m_delete" "$c_delete"
 row "awk NF ($(readlink -f "$(command -v awk)" | xargs basename))" "$t_awk" "$m_awk" "$c_awk"
+files_row() {
+  printf '%-22s %6.2f s wall %10d KB peak (%.2f x file size)\n' \
+    "$1" "$2" "$3" "$(echo "$3 * 1024 / $bytes" | bc -l)"
+}
+files_row "gapwright collapse -i" "$t_inplace" "$m_inplace"
+files_row "collapse >file" "$t_stdout" "$m_stdout"
 ratio() { echo "scale=2; $1 / $2" | bc -l; }
 echo "collapse / cat -s : $(ratio "$t_collapse" "$t_cat")   (goal <= 1.5)"
 echo "collapse / awk NF : $(ratio "$t_collapse" "$t_awk")   (goal < 1)"
 echo "delete   / awk NF : $(ratio "$t_delete" "$t_awk")"
+echo "-i       / >file  : $(ratio "$t_inplace" "$t_stdout")   (goal <= 1.3), peak memory $(ratio "$m_inplace" "$m_stdout")"
 echo "peak memory / file size: collapse $(ratio "$m_collapse * 1024" "$bytes"), delete $(ratio "$m_delete * 1024" "$bytes")   (goal <= 3)"

@@ -1,9 +1,12 @@
-// Reading whole files and replacing them atomically. Failures throw
-// std::system_error whose text says what failed.
+// Reading files and replacing them atomically. Failures throw
+// std::system_error (or std::runtime_error) whose text says what failed.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -31,6 +34,12 @@ class TFileDescriptor {
   int fd_;
 };
 
+// The file is no longer what was read: it shrank under the reader, or its
+// size, modification time or identity differ now.
+struct TChangedWhileRead : std::runtime_error {
+  TChangedWhileRead() : std::runtime_error("changed while it was read") {}
+};
+
 // Everything left to read on fd.
 std::string ReadAll(int fd);
 void WriteAll(int fd, std::string_view bytes);
@@ -38,10 +47,56 @@ void WriteAll(int fd, std::string_view bytes);
 // An open descriptor for reading the file, which must not be a folder.
 int OpenForReading(const std::string& path);
 
-// Replaces the file's contents with bytes through a temporary file in the
-// same folder, renamed over it; the file keeps its permissions (and, where
-// allowed, its owner). A symbolic link stays and its target is replaced.
-// On any failure the file is as it was and the temporary file is gone.
-void ReplaceFile(const std::string& path, std::string_view bytes);
+// A file that -i may replace: a regular file (through any symbolic links)
+// with a single link, which the real user may open for writing.
+// Invariant: fd_ is open for reading on target_, whose state was st_.
+class TRewritableFile {
+ public:
+  // Throws, naming the reason, for any other file.
+  explicit TRewritableFile(const std::string& path);
+
+  int Fd() const { return fd_.Get(); }
+  const std::string& Target() const { return target_; }
+  const struct stat& State() const { return st_; }
+
+ private:
+  std::string target_;
+  struct stat st_;
+  TFileDescriptor fd_;
+};
+
+class TTempFile;
+
+// The new contents of a rewritable file, taken piece by piece into a
+// temporary file beside it, which is created at the first byte that differs
+// from the old contents. Invariant: without a temporary file, everything
+// taken equals old_[0, matched_); with one, it holds everything taken but
+// the buffered tail buffer_.
+class TFileRewrite {
+ public:
+  TFileRewrite(const TRewritableFile& file, std::string_view old);
+  ~TFileRewrite();
+  TFileRewrite(const TFileRewrite&) = delete;
+  TFileRewrite& operator=(const TFileRewrite&) = delete;
+
+  void Take(std::string_view piece);
+  bool Changed() const;
+  // Gives the new file the old one's owner (where allowed), mode (without
+  // set-user-ID and set-group-ID) and extended attributes, ACLs included,
+  // where the file system keeps them, and renames it over the old one,
+  // unless the old one changed meanwhile (TChangedWhileRead). On any
+  // failure the file is as it was and the temporary file is gone.
+  void Commit();
+
+ private:
+  void Start();
+  void Flush();
+
+  const TRewritableFile& file_;
+  std::string_view old_;
+  std::size_t matched_ = 0;
+  std::unique_ptr<TTempFile> temp_;
+  std::string buffer_;
+};
 
 }  // namespace cli

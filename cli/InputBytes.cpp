@@ -1,28 +1,41 @@
 #include "InputBytes.h"
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "FileIo.h"
 
 namespace cli {
 
-TInputBytes::TInputBytes(int fd) {
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && lseek(fd, 0, SEEK_CUR) == 0) {
-    void* map = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+TInputBytes::TInputBytes(int fd) : fd_(fd) {
+  regular_ = fstat(fd, &opened_) == 0 && S_ISREG(opened_.st_mode);
+  if (regular_ && opened_.st_size > 0 && lseek(fd, 0, SEEK_CUR) == 0) {
+    const auto size = static_cast<std::size_t>(opened_.st_size);
+    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (map != MAP_FAILED) {
-      mapped_ = static_cast<char*>(map);
-      mappedSize_ = static_cast<std::size_t>(st.st_size);
+      mapped_ = std::unique_ptr<char, TUnmap>(static_cast<char*>(map), TUnmap{size});
+      mappedSize_ = size;
+      guard_ = std::make_unique<TMappingGuard>(mapped_.get(), mappedSize_);
       return;
     }
   }
   read_ = ReadAll(fd);
 }
 
-TInputBytes::~TInputBytes() {
-  if (mapped_) munmap(mapped_, mappedSize_);
+void TInputBytes::TUnmap::operator()(char* data) const { munmap(data, size); }
+
+void TInputBytes::CheckPages() const {
+  if (guard_ && guard_->Faulted()) throw TChangedWhileRead();
+}
+
+void TInputBytes::CheckUnchanged() const {
+  CheckPages();
+  struct stat now {};
+  if (!regular_ || fstat(fd_, &now) != 0) return;
+  if (now.st_size != opened_.st_size || now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
+      now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec) {
+    throw TChangedWhileRead();
+  }
 }
 
 }  // namespace cli

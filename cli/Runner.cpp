@@ -38,25 +38,70 @@ class TChangeDetector {
   bool changed_ = false;
 };
 
+// Standard output failed: the run ends at once.
+struct TOutputFailed : std::system_error {
+  using std::system_error::system_error;
+};
+
+void WriteOutput(std::string_view bytes) {
+  try {
+    WriteAll(STDOUT_FILENO, bytes);
+  } catch (const std::system_error& e) {
+    throw TOutputFailed(e.code(), "cannot write");
+  }
+}
+
+// Runs step on the input's bytes. Bytes that vanished under the reader read
+// as zeros: whatever step made of them, the error is that the file changed.
+template <typename TStep>
+void OnInput(const TInputBytes& input, TStep step) {
+  try {
+    step();
+  } catch (const TOutputFailed&) {
+    throw;
+  } catch (...) {
+    input.CheckPages();
+    throw;
+  }
+  input.CheckUnchanged();
+}
+
+// -i: the edited text goes straight into a temporary file, renamed over the
+// file only when the text changed and the file did not.
+bool Rewrite(const std::string& name, const TRunOptions& options, const TTextEdit& edit) {
+  const TRewritableFile file(name);
+  const TInputBytes input(file.Fd());
+  const std::string_view bytes = input.View();
+  TFileRewrite rewrite(file, bytes);
+  OnInput(input, [&] {
+    const TDetectedEncoding encoding = DetectEncoding(bytes, options.encoding);
+    EditBytes(bytes, encoding, edit, [&](std::string_view piece) {
+      input.CheckPages();
+      rewrite.Take(piece);
+    });
+  });
+  if (!rewrite.Changed()) return false;
+  rewrite.Commit();
+  return true;
+}
+
 // One input: read, edit, then list, rewrite or print it. Throws on failure;
 // returns whether the text changed.
 bool Process(const std::string& name, const TRunOptions& options, const TTextEdit& edit) {
+  if (options.inPlace) return Rewrite(name, options, edit);
   const TFileDescriptor file(name == kStdin ? -1 : OpenForReading(name));
   const TInputBytes input(name == kStdin ? STDIN_FILENO : file.Get());
   const std::string_view bytes = input.View();
-  const TDetectedEncoding encoding = DetectEncoding(bytes, options.encoding);
-  if (options.inPlace) {
-    const std::string result = EditBytes(bytes, encoding, edit);
-    if (result == bytes) return false;
-    ReplaceFile(name, result);
-    return true;
-  }
   TChangeDetector detector(bytes);
-  EditBytes(bytes, encoding, edit, [&](std::string_view piece) {
-    detector.Take(piece);
-    if (!options.check) WriteAll(STDOUT_FILENO, piece);
+  OnInput(input, [&] {
+    const TDetectedEncoding encoding = DetectEncoding(bytes, options.encoding);
+    EditBytes(bytes, encoding, edit, [&](std::string_view piece) {
+      input.CheckPages();  // no byte of a vanished page is printed
+      detector.Take(piece);
+      if (!options.check) WriteOutput(piece);
+    });
   });
-  if (options.check && detector.Changed()) WriteAll(STDOUT_FILENO, DisplayName(name) + "\n");
+  if (options.check && detector.Changed()) WriteOutput(DisplayName(name) + "\n");
   return detector.Changed();
 }
 
@@ -71,6 +116,11 @@ TExitCode Run(const TRunOptions& options, std::ostream& err) {
   for (const std::string& name : inputs) {
     try {
       anyChanged = Process(name, options, *edit) || anyChanged;
+    } catch (const TOutputFailed& e) {
+      // No reader left (as with cat, quietly), or no output at all: the
+      // other inputs are not read.
+      if (e.code() != std::errc::broken_pipe) err << "gapwright: standard output: " << e.what() << '\n';
+      return exitError;
     } catch (const std::exception& e) {
       err << "gapwright: " << DisplayName(name) << ": " << e.what() << '\n';
       failed = true;

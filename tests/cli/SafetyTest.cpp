@@ -1,0 +1,322 @@
+// gapwright never damages a file: -i refuses what it cannot rewrite safely,
+// keeps what the file carries, cleans up when interrupted, and nothing an
+// input or a closed output does can crash the tool.
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RunningTool.h"
+#include "ToolProcess.h"
+
+namespace {
+
+using clitest::ReadBytes;
+using clitest::RunTool;
+using clitest::TOutput;
+using clitest::TRunningTool;
+using clitest::TTempDir;
+using clitest::WriteBytes;
+using testing::HasSubstr;
+
+const std::string kText = "a\n\n\nb\n";
+
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  lstat(path.c_str(), &st);
+  return st;
+}
+
+bool IsRoot() { return geteuid() == 0; }
+
+// A text of about `megabytes` MB that collapse changes everywhere: editing
+// it takes long enough for the test to act while the tool works.
+std::string LargeText(std::size_t megabytes) {
+  const std::string block = "some words on a line\n\n\n\n";
+  std::string text;
+  text.reserve(megabytes << 20);
+  while (text.size() < (megabytes << 20)) text += block;
+  return text;
+}
+
+bool HasTemporaryFile(const TTempDir& dir) {
+  for (const std::string& name : dir.Names()) {
+    if (name.rfind(".gapwright-", 0) == 0) return true;
+  }
+  return false;
+}
+
+// Waits until -i has started writing its temporary file in dir.
+bool WaitForTemporaryFile(TRunningTool& tool, const TTempDir& dir) {
+  while (tool.Running()) {
+    if (HasTemporaryFile(dir)) return true;
+  }
+  return false;
+}
+
+// --- -i writes the pieces straight into the temporary file --------------
+
+// The temporary file starts at the first byte that differs: the result may
+// differ at once, only at the end, be a prefix of the text or be longer.
+TEST(ToolSafety, InPlaceWritesWhatStandardOutputWould) {
+  std::string lines;  // several pieces, no blank line, no final line end
+  while (lines.size() < (5u << 20)) lines += "a line of text\n";
+  lines.pop_back();
+  struct TCase {
+    const char* label;
+    const char* op;
+    std::string text;
+  };
+  const TCase cases[] = {
+      {"blank lines first", "delete", "\n \n" + lines + "\nb\n"},
+      {"blank lines last: a prefix", "delete", lines + "\nb\n\n\n"},
+      {"longer", "double", "a\n\n" + lines + "\n\nb"},
+      {"change in the middle", "collapse", lines + "\n\n\n\n" + lines},
+      {"empty", "delete", ""},
+      {"unchanged", "delete", lines + "\nb\n"},
+  };
+  for (const TCase& c : cases) {
+    TTempDir dir;
+    const std::string file = dir.File("t.txt");
+    WriteBytes(file, c.text);
+    const ino_t inode = StatOf(file).st_ino;
+    const auto printed = RunTool({c.op, file});
+    const auto rewritten = RunTool({c.op, "-i", file});
+    EXPECT_EQ(rewritten.exitCode, 0) << c.label << rewritten.err;
+    EXPECT_TRUE(ReadBytes(file) == printed.out) << c.label;
+    EXPECT_EQ(StatOf(file).st_ino == inode, printed.out == c.text) << c.label << ": rewritten only if changed";
+    EXPECT_THAT(dir.Names(), testing::ElementsAre("t.txt")) << c.label;
+  }
+}
+
+// --- Only regular files are rewritten -----------------------------------
+
+void MakeFifo(const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }
+
+void MakeSocket(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+}
+
+// A null device of its own, so that nothing real is at stake.
+void MakeDevice(const std::string& path) { ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0); }
+
+TEST(ToolSafety, InPlaceRefusesWhatIsNotARegularFile) {
+  struct TCase {
+    const char* label;
+    void (*make)(const std::string&);
+    mode_t type;
+  };
+  const TCase cases[] = {
+      {"FIFO", MakeFifo, S_IFIFO},
+      {"socket", MakeSocket, S_IFSOCK},
+      {"device", MakeDevice, S_IFCHR},
+  };
+  for (const TCase& c : cases) {
+    if (c.type == S_IFCHR && !IsRoot()) continue;
+    TTempDir dir;
+    const std::string path = dir.File("special");
+    c.make(path);
+    TRunningTool tool({"collapse", "-i", path});
+    // A FIFO gets a writer for as long as the tool runs, so that a tool that
+    // opens it reads a text instead of waiting.
+    while (c.type == S_IFIFO && tool.Running()) {
+      const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        [[maybe_unused]] const auto put = write(fd, kText.data(), kText.size());
+        close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(tool.Wait(), 2) << c.label;
+    EXPECT_THAT(tool.Err(), HasSubstr(path + ": not a regular file")) << c.label;
+    EXPECT_EQ(StatOf(path).st_mode & S_IFMT, c.type) << c.label;
+    EXPECT_THAT(dir.Names(), testing::ElementsAre("special")) << c.label;
+  }
+}
+
+// --- Write permission and links -----------------------------------------
+
+TEST(ToolSafety, InPlaceRefusesFilesTheUserMayNotWriteAndSharedLinks) {
+  struct TCase {
+    const char* label;
+    mode_t mode;
+    uid_t owner;       // of the file; the tool runs as nobody when root runs the test
+    bool secondLink;
+    const char* message;
+  };
+  const uid_t nobody = 65534;
+  const TCase cases[] = {
+      {"read-only file", 0444, nobody, false, "no permission to write"},
+      {"another user's file", 0644, 0, false, "no permission to write"},
+      {"two hard links", 0666, nobody, true, "has 2 hard links"},
+  };
+  for (const TCase& c : cases) {
+    if (!IsRoot() && c.owner != nobody) continue;
+    TTempDir dir;
+    chmod(dir.Path().c_str(), 0777);  // the folder is writable: only the file's rights protect it
+    const std::string file = dir.File("a.txt"), link = dir.File("b.txt");
+    WriteBytes(file, kText);
+    if (IsRoot()) {
+      ASSERT_EQ(chown(file.c_str(), c.owner, c.owner), 0);
+    }
+    chmod(file.c_str(), c.mode);
+    if (c.secondLink) {
+      ASSERT_EQ(::link(file.c_str(), link.c_str()), 0);
+    }
+    const ino_t inode = StatOf(file).st_ino;
+
+    const auto result = RunTool({{"delete", "-i", file}, {}, -1, IsRoot()});
+    EXPECT_EQ(result.exitCode, 2) << c.label;
+    EXPECT_THAT(result.err, HasSubstr(file + ": " + c.message)) << c.label << result.err;
+    EXPECT_EQ(ReadBytes(file), kText) << c.label;
+    EXPECT_EQ(StatOf(file).st_ino, inode) << c.label;
+    EXPECT_EQ(StatOf(file).st_uid, IsRoot() ? c.owner : geteuid()) << c.label;
+    if (c.secondLink) {
+      EXPECT_EQ(StatOf(link).st_ino, inode) << c.label;
+    }
+  }
+}
+
+// The POSIX ACL "user::rw- user:nobody:r-- group::r-- mask::r-- other::---"
+// in the kernel's attribute format.
+std::string AclGivingNobodyRead() {
+  struct TEntry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+  };
+  const TEntry entries[] = {{0x01, 6, ~0u}, {0x02, 4, 65534}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+  const std::uint32_t version = 2;
+  std::string bytes(reinterpret_cast<const char*>(&version), sizeof version);
+  for (const TEntry& e : entries) bytes.append(reinterpret_cast<const char*>(&e), sizeof e);
+  return bytes;
+}
+
+std::string Attribute(const std::string& path, const char* name) {
+  std::string value(256, '\0');
+  const ssize_t size = getxattr(path.c_str(), name, value.data(), value.size());
+  value.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+  return value;
+}
+
+TEST(ToolSafety, InPlaceKeepsExtendedAttributesAndAclsAndDropsSetId) {
+  TTempDir dir;
+  const std::string file = dir.File("a.txt");
+  WriteBytes(file, kText);
+  chmod(file.c_str(), 06750);
+  const std::string acl = AclGivingNobodyRead();
+  if (setxattr(file.c_str(), "user.origin", "notes", 5, 0) != 0 ||
+      setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+    GTEST_SKIP() << "the file system keeps no extended attributes or ACLs";
+  }
+  const mode_t mode = StatOf(file).st_mode & 07777;  // the ACL set the group bits to its mask
+  ASSERT_EQ(mode & 06000, 06000u);
+  const auto result = RunTool({"delete", "-i", file});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(ReadBytes(file), "a\nb\n");
+  EXPECT_EQ(Attribute(file, "user.origin"), "notes");
+  EXPECT_EQ(Attribute(file, "system.posix_acl_access"), acl);
+  EXPECT_EQ(StatOf(file).st_mode & 07777, mode & ~06000u) << "set-user-ID and set-group-ID are dropped";
+}
+
+// --- Interrupted runs ---------------------------------------------------
+
+TEST(ToolSafety, SignalDuringInPlaceRemovesTheTemporaryFile) {
+  const std::string original = LargeText(64);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    TTempDir dir;
+    const std::string file = dir.File("big.txt");
+    WriteBytes(file, original);
+    TRunningTool tool({"collapse", "-i", file});
+    ASSERT_TRUE(WaitForTemporaryFile(tool, dir)) << "the tool ended before writing: " << tool.Err();
+    tool.Signal(sig);
+    EXPECT_EQ(tool.Wait(), -sig) << strsignal(sig) << " ends the tool as before";
+    EXPECT_THAT(dir.Names(), testing::ElementsAre("big.txt")) << strsignal(sig);
+    EXPECT_TRUE(ReadBytes(file) == original) << strsignal(sig);
+  }
+}
+
+// --- Input that changes while it is read --------------------------------
+
+// The tool blocks on its full output pipe after the first bytes; the file
+// then shrinks under it and the pages it has not read yet are gone.
+TEST(ToolSafety, FileTruncatedWhilePrintedIsReportedNotACrash) {
+  TTempDir dir;
+  const std::string file = dir.File("log.txt");
+  WriteBytes(file, LargeText(64));
+  TRunningTool tool({"collapse", file});
+  ASSERT_EQ(tool.Read(1), "s");
+  ASSERT_EQ(truncate(file.c_str(), 100), 0);
+  const std::string printed = tool.ReadAll();
+  EXPECT_EQ(tool.Wait(), 2);
+  EXPECT_THAT(tool.Err(), HasSubstr(file + ": changed while it was read"));
+  EXPECT_EQ(printed.find('\0'), std::string::npos) << "no byte of a missing page is printed";
+}
+
+TEST(ToolSafety, FileTruncatedDuringInPlaceIsNotReplaced) {
+  TTempDir dir;
+  const std::string file = dir.File("log.txt");
+  WriteBytes(file, LargeText(64));
+  TRunningTool tool({"collapse", "-i", file});
+  ASSERT_TRUE(WaitForTemporaryFile(tool, dir)) << "the tool ended before writing: " << tool.Err();
+  ASSERT_EQ(truncate(file.c_str(), 0), 0);
+  EXPECT_EQ(tool.Wait(), 2);
+  EXPECT_THAT(tool.Err(), HasSubstr(file + ": changed while it was read"));
+  EXPECT_EQ(StatOf(file).st_size, 0) << "the truncated file is not replaced";
+  EXPECT_THAT(dir.Names(), testing::ElementsAre("log.txt"));
+}
+
+// --- A closed standard output -------------------------------------------
+
+TEST(ToolSafety, ClosedStandardOutputEndsTheRunQuietly) {
+  TTempDir dir;
+  const std::string big = dir.File("big.txt");
+  WriteBytes(big, LargeText(8));
+  struct TCase {
+    const char* label;
+    TOutput output;
+    int exit;
+    const char* err;
+  };
+  const TCase cases[] = {
+      {"reader gone", TOutput::Pipe, -SIGPIPE, ""},
+      {"reader gone, SIGPIPE ignored", TOutput::PipeIgnoringEpipe, 2, ""},
+      {"no standard output", TOutput::Closed, 2, "gapwright: standard output: cannot write"},
+  };
+  for (const TCase& c : cases) {
+    // The missing file would give a message if it were still read.
+    TRunningTool tool({"collapse", big, big, dir.File("missing.txt")}, c.output);
+    if (c.output != TOutput::Closed) {
+      ASSERT_EQ(tool.Read(1), "s") << c.label;
+    }
+    tool.CloseOutput();
+    EXPECT_EQ(tool.Wait(), c.exit) << c.label;
+    const std::string err = tool.Err();
+    if (*c.err == '\0') {
+      EXPECT_EQ(err, "") << c.label;
+    } else {
+      EXPECT_THAT(err, testing::StartsWith(c.err)) << c.label;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.label << ": one message, no other file read";
+    }
+  }
+}
+
+}  // namespace
