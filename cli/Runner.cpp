@@ -40,11 +40,14 @@ class TChangeDetector {
 
 // One input: read, edit, then list, rewrite or print it. Throws on failure;
 // returns whether the text changed.
-bool Process(const std::string& name, const TRunOptions& options, const TTextEdit& edit) {
+bool Process(const std::string& name, const TRunOptions& options, const TTextEdit& edit, std::ostream& err) {
   const TFileDescriptor file(name == kStdin ? -1 : OpenForReading(name));
   const TInputBytes input(name == kStdin ? STDIN_FILENO : file.Get());
   const std::string_view bytes = input.View();
   const TDetectedEncoding encoding = DetectEncoding(bytes, options.encoding);
+  if (options.check && encoding.byContent) {
+    err << "gapwright: " << DisplayName(name) << ": checked as " << EncodingName(encoding.encoding) << '\n';
+  }
   if (options.inPlace) {
     const std::string result = EditBytes(bytes, encoding, edit);
     if (result == bytes) return false;
@@ -70,7 +73,7 @@ TExitCode Run(const TRunOptions& options, std::ostream& err) {
   bool anyChanged = false;
   for (const std::string& name : inputs) {
     try {
-      anyChanged = Process(name, options, *edit) || anyChanged;
+      anyChanged = Process(name, options, *edit, err) || anyChanged;
     } catch (const std::exception& e) {
       err << "gapwright: " << DisplayName(name) << ": " << e.what() << '\n';
       failed = true;
