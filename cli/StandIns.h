@@ -2,8 +2,10 @@
 // UTF-16 (the plug-in's own command under --lines). Each full-width space,
 // taken from the left, becomes U+3000; every other byte below 0x80 the unit
 // of the same value; every byte from 0x80 the private-use unit U+E000 + byte.
-// Blank lines, full-width spaces at a line's start and line ends are then
-// where the decoded text has them, and FromStandIns gives back the very bytes.
+// A full-width space's bytes that start inside a character (cp932 81 81 40)
+// give U+3000 too, but always after that character's own non-blank unit on
+// the same line. So line ends, blank lines and whitespace-only lines are
+// where the decoded text has them, and FromStandIns gives back the bytes.
 #pragma once
 
 #include <string>
