@@ -32,6 +32,9 @@ TChunkCheck CheckUtf8Chunk(std::string_view chunk);
 // The whole text: offset of the first byte that starts no well-formed
 // character (one cut off by the end included), or kAllValid.
 std::size_t FindInvalid(std::string_view bytes, TChunkChecker check);
+// The same, on up to `threads` stretches at once, each starting after an LF
+// (in all three encodings never part of another character).
+std::size_t FindInvalid(std::string_view bytes, TChunkChecker check, unsigned threads);
 
 // Checks a stream as it comes. Invariant: carry_ holds the start of one
 // unfinished character, offset_ is the stream offset of the next byte fed.

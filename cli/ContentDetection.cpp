@@ -28,9 +28,7 @@ struct TDetectorDelete {
 };
 using TDetector = std::unique_ptr<std::remove_pointer_t<uchardet_t>, TDetectorDelete>;
 
-std::size_t FindInvalidUtf8InText(std::string_view bytes) {
-  return FindInvalidUtf8(bytes, bytes.size() >= kThreadedCheck ? PieceThreads() : 1);
-}
+unsigned CheckThreads(std::string_view bytes) { return bytes.size() >= kThreadedCheck ? PieceThreads() : 1; }
 
 std::string NulHint(std::string_view bytes) {
   const std::string_view guess = GuessWideEncoding(bytes);
@@ -70,10 +68,10 @@ TDetectedEncoding DetectByContent(std::string_view bytes) {
   if (nul != nullptr) {
     throw TDecodeError("NUL byte", static_cast<const char*>(nul) - bytes.data(), NulHint(bytes));
   }
-  const std::size_t badUtf8 = FindInvalidUtf8InText(bytes);
+  const std::size_t badUtf8 = FindInvalidUtf8(bytes, CheckThreads(bytes));
   if (badUtf8 == kAllValid) return {{TEncodingKind::Utf8, {}}, 0, false, true};
-  const bool cp932 = FindInvalid(bytes, CheckCp932Chunk) == kAllValid;
-  const bool eucJp = FindInvalid(bytes, CheckEucJpChunk) == kAllValid;
+  const bool cp932 = FindInvalid(bytes, CheckCp932Chunk, CheckThreads(bytes)) == kAllValid;
+  const bool eucJp = FindInvalid(bytes, CheckEucJpChunk, CheckThreads(bytes)) == kAllValid;
   if (!cp932 && !eucJp) {
     throw TDecodeError("invalid UTF-8", badUtf8, "not cp932 or EUC-JP either; give --encoding if you know it");
   }

@@ -88,11 +88,12 @@ TDecodeError JapaneseError(std::string_view body, std::size_t offset, std::size_
 
 void EditJapanese(std::string_view body, std::size_t base, bool checked, const TJapaneseEncoding& encoding,
                   const TTextEdit& edit, const TByteSink& sink) {
-  const std::size_t bad = checked ? kAllValid : FindInvalid(body, encoding.check);
+  const unsigned threads = body.size() >= 2 * kPieceSize ? PieceThreads() : 1;
+  const std::size_t bad = checked ? kAllValid : FindInvalid(body, encoding.check, threads);
   if (bad != kAllValid) throw JapaneseError(body, bad, base, encoding);
   const TJapaneseBytesEdit bytesEdit(edit, encoding.fullWidthSpace);
   if (edit.WorksOnPieces()) {
-    EditInPieces(body, bytesEdit, kPieceSize, sink, body.size() >= 2 * kPieceSize ? PieceThreads() : 1);
+    EditInPieces(body, bytesEdit, kPieceSize, sink, threads);
   } else {
     sink(bytesEdit.Apply(body));
   }
