@@ -9,6 +9,7 @@
 // decodes, where glibc gives the very bytes back.
 //
 // Input: first byte the encoding, second the operation, the rest the file.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -125,10 +126,12 @@ void CompareJapaneseEdit(std::string_view bytes, const cli::TDetectedEncoding& e
   const cli::TChunkChecker check = cp932 ? cli::CheckCp932Chunk : cli::CheckEucJpChunk;
   FUZZ_CHECK(again.has_value() == (cli::FindInvalid(bytes, check) == cli::kAllValid));
   if (!again) return;
-  const std::string name = cp932 ? "CP932" : "EUC-JP";
-  const cli::TConversion utf8 = cli::TIconv("UTF-8", name).TryConvert(bytes);
+  // Opened once: each conversion starts from the initial state.
+  static cli::TIconv cp932Decode("UTF-8", "CP932"), eucJpDecode("UTF-8", "EUC-JP");
+  static cli::TIconv cp932Encode("CP932", "UTF-8"), eucJpEncode("EUC-JP", "UTF-8");
+  const cli::TConversion utf8 = (cp932 ? cp932Decode : eucJpDecode).TryConvert(bytes);
   if (utf8.stoppedAt != std::string_view::npos) return;
-  cli::TIconv encode(name, "UTF-8");
+  cli::TIconv& encode = cp932 ? cp932Encode : eucJpEncode;
   if (encode.TryConvert(utf8.out).out != bytes) return;
   const std::u16string decoded = cli::Utf8ToUtf16(utf8.out);
   const std::string expected = encode.Convert(cli::Utf16ToUtf8(ApplyOperation(decoded, op.code)));
@@ -139,7 +142,12 @@ void CompareJapaneseEdit(std::string_view bytes, const cli::TDetectedEncoding& e
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  const std::optional<cli::TEncoding> requested = Requested(data[0]);
+  static const std::array<std::optional<cli::TEncoding>, kSelectors> kRequested = [] {
+    std::array<std::optional<cli::TEncoding>, kSelectors> all;
+    for (std::uint8_t i = 0; i < kSelectors; ++i) all[i] = Requested(i);
+    return all;
+  }();
+  const std::optional<cli::TEncoding>& requested = kRequested[data[0] % kSelectors];
   FUZZ_CHECK(requested || data[0] % kSelectors == 0);  // iconv knows EUC-JP-MS
   const cli::TOperation op{static_cast<std::uint8_t>(data[1] % 6 + 1)};
   const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
