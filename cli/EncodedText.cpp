@@ -1,7 +1,9 @@
 #include "EncodedText.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "ByteCheck.h"
 #include "Iconv.h"
 #include "Utf.h"
 
@@ -11,15 +13,89 @@ namespace {
 // Pieces of a few MiB stay in the processor's caches and bound the memory.
 constexpr std::size_t kPieceSize = std::size_t{1} << 21;
 
-void EditUtf8(std::string_view bom, std::string_view body, const TTextEdit& edit, const TByteSink& sink) {
+void EditUtf8(std::string_view bom, std::string_view body, bool checked, const TTextEdit& edit,
+              const TByteSink& sink) {
   const unsigned threads = body.size() >= 2 * kPieceSize ? PieceThreads() : 1;
-  const std::size_t bad = FindInvalidUtf8(body, threads);
+  const std::size_t bad = checked ? kAllValid : FindInvalidUtf8(body, threads);
   if (bad != kAllValid) throw TDecodeError("invalid UTF-8", bom.size() + bad);
   sink(bom);
   if (edit.WorksOnPieces()) {
     EditInPieces(body, edit, kPieceSize, sink, threads);
   } else {
     sink(edit.Apply(body));
+  }
+}
+
+// An edit's byte form for one Japanese encoding, so that pieces of the text
+// go through EditInPieces as UTF-8 does.
+class TJapaneseBytesEdit : public TTextEdit {
+ public:
+  TJapaneseBytesEdit(const TTextEdit& edit, std::string_view fullWidthSpace)
+      : edit_(edit), fullWidthSpace_(fullWidthSpace) {}
+  std::string Apply(std::string_view bytes) const override {
+    std::string out;
+    ApplyTo(bytes, out);
+    return out;
+  }
+  std::u16string Apply(std::u16string_view utf16) const override { return edit_.Apply(utf16); }
+  void ApplyTo(std::string_view bytes, std::string& out) const override {
+    edit_.ApplyTo(bytes, fullWidthSpace_, out);
+  }
+  bool WorksOnPieces() const override { return edit_.WorksOnPieces(); }
+
+ private:
+  const TTextEdit& edit_;
+  std::string_view fullWidthSpace_;
+};
+
+struct TJapaneseEncoding {
+  const char* name;
+  TChunkChecker check;
+  std::string_view fullWidthSpace;
+};
+
+constexpr TJapaneseEncoding kCp932{"cp932", CheckCp932Chunk, "\x81\x40"};
+constexpr TJapaneseEncoding kEucJp{"EUC-JP", CheckEucJpChunk, "\xA1\xA1"};
+
+constexpr const char* kNotBackHint =
+    "editing would rewrite it; give --encoding cp932 or EUC-JP if the text is in one of them (edited byte "
+    "for byte), or convert the file to UTF-8 first";
+
+std::string Hex(std::string_view bytes) {
+  std::string out;
+  for (unsigned char b : bytes) {
+    char digits[4];
+    std::snprintf(digits, sizeof digits, "%s%02X", out.empty() ? "" : " ", b);
+    out += digits;
+  }
+  return out;
+}
+
+// Why the bytes at offset start no character: a lead byte with a bad trail
+// byte or cut off by the end, or a byte that leads nothing.
+TDecodeError JapaneseError(std::string_view body, std::size_t offset, std::size_t base,
+                           const TJapaneseEncoding& encoding) {
+  const std::string name = encoding.name;
+  const std::string_view rest = body.substr(offset, 3);
+  if (encoding.check(rest.substr(0, 1)).error != kAllValid) {
+    return TDecodeError("byte " + Hex(rest.substr(0, 1)) + " that starts no " + name + " character", base + offset);
+  }
+  if (encoding.check(rest).unfinished == body.size() - offset) {
+    return TDecodeError(name + " character cut off by the end of the text", base + offset);
+  }
+  return TDecodeError(name + " lead byte without a valid trail byte (" + Hex(rest) + ")", base + offset);
+}
+
+void EditJapanese(std::string_view body, std::size_t base, bool checked, const TJapaneseEncoding& encoding,
+                  const TTextEdit& edit, const TByteSink& sink) {
+  const unsigned threads = body.size() >= 2 * kPieceSize ? PieceThreads() : 1;
+  const std::size_t bad = checked ? kAllValid : FindInvalid(body, encoding.check, threads);
+  if (bad != kAllValid) throw JapaneseError(body, bad, base, encoding);
+  const TJapaneseBytesEdit bytesEdit(edit, encoding.fullWidthSpace);
+  if (edit.WorksOnPieces()) {
+    EditInPieces(body, bytesEdit, kPieceSize, sink, threads);
+  } else {
+    sink(bytesEdit.Apply(body));
   }
 }
 
@@ -51,31 +127,65 @@ std::string EditUtf16(std::string_view body, std::size_t base, bool bigEndian, c
   return WriteUnits(edit.Apply(text), bigEndian);
 }
 
+// "U+2252 (AD F0)": the one character that utf8 holds and the bytes it came from.
+std::string DescribeCharacter(std::string_view utf8, std::string_view bytes) {
+  const std::u16string units = Utf8ToUtf16(utf8);
+  char32_t code = units.empty() ? 0 : units[0];
+  if (units.size() == 2) code = 0x10000 + ((units[0] - 0xD800) << 10) + (units[1] - 0xDC00);
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+  return std::string(name) + " (" + Hex(bytes) + ")";
+}
+
+// The character of body that holds byte `at`, where the text first fails to
+// convert back, and what it converts back to.
+TDecodeError NotConvertingBack(std::string_view body, std::size_t at, std::size_t base, const std::string& name) {
+  // Decoding up to `at` stops at the start of the character that holds it.
+  const TConversion before = TIconv("UTF-8", name).TryConvert(body.substr(0, at));
+  const std::size_t start = before.stoppedAt == std::string_view::npos ? at : before.stoppedAt;
+  TIconv decode("UTF-8", name);
+  for (std::size_t length = 1; length <= 8 && start + length <= body.size(); ++length) {
+    const TConversion character = decode.TryConvert(body.substr(start, length));
+    if (character.stoppedAt != std::string_view::npos || character.out.empty()) continue;
+    const TConversion back = TIconv(name, "UTF-8").TryConvert(character.out);
+    return TDecodeError(name + " character " + DescribeCharacter(character.out, body.substr(start, length)) +
+                            " that would be written back as " + Hex(back.out),
+                        base + start, kNotBackHint);
+  }
+  return TDecodeError("text that does not convert back to the same " + name + " bytes", base + at, kNotBackHint);
+}
+
 std::string EditThroughIconv(std::string_view body, std::size_t base, const std::string& name,
                              const TTextEdit& edit) {
-  std::string utf8;
-  try {
-    utf8 = TIconv("UTF-8", name).Convert(body);
-  } catch (const TConversionError& e) {
-    throw TDecodeError(std::string(e.what()) + " in " + name, base + e.offset);
+  const TConversion decoded = TIconv("UTF-8", name).TryConvert(body);
+  if (decoded.stoppedAt != std::string_view::npos) {
+    throw TDecodeError(std::string(decoded.incomplete ? "incomplete character" : "invalid or unconvertible character") +
+                           " in " + name,
+                       base + decoded.stoppedAt);
   }
+  const std::string& utf8 = decoded.out;
   TIconv back(name, "UTF-8");
   // Bytes that do not come back from UTF-8 unchanged would be rewritten
   // even on lines the edit leaves alone.
   const std::string again = back.Convert(utf8);
   if (again != body) {
     const auto diff = std::mismatch(body.begin(), body.end(), again.begin(), again.end());
-    throw TDecodeError("text that does not convert back to the same " + name + " bytes",
-                       base + static_cast<std::size_t>(diff.first - body.begin()));
+    throw NotConvertingBack(body, static_cast<std::size_t>(diff.first - body.begin()), base, name);
   }
   return back.Convert(edit.Apply(utf8));
 }
 
 // The BOM goes out only once the body is known to decode.
-void EditBody(std::string_view bom, std::string_view body, const TEncoding& encoding, const TTextEdit& edit,
+void EditBody(std::string_view bom, std::string_view body, const TDetectedEncoding& detected, const TTextEdit& edit,
               const TByteSink& sink) {
-  if (encoding.kind == TEncodingKind::Utf8) return EditUtf8(bom, body, edit, sink);
+  const TEncoding& encoding = detected.encoding;
   const std::size_t base = bom.size();
+  switch (encoding.kind) {
+    case TEncodingKind::Utf8: return EditUtf8(bom, body, detected.checked, edit, sink);
+    case TEncodingKind::Cp932: return EditJapanese(body, base, detected.checked, kCp932, edit, sink);
+    case TEncodingKind::EucJp: return EditJapanese(body, base, detected.checked, kEucJp, edit, sink);
+    default: break;
+  }
   const std::string edited =
       encoding.kind == TEncodingKind::Iconv
           ? EditThroughIconv(body, base, encoding.iconvName, edit)
@@ -88,7 +198,7 @@ void EditBody(std::string_view bom, std::string_view body, const TEncoding& enco
 
 void EditBytes(std::string_view bytes, const TDetectedEncoding& encoding, const TTextEdit& edit,
                const TByteSink& sink) {
-  EditBody(bytes.substr(0, encoding.bomSize), bytes.substr(encoding.bomSize), encoding.encoding, edit, sink);
+  EditBody(bytes.substr(0, encoding.bomSize), bytes.substr(encoding.bomSize), encoding, edit, sink);
 }
 
 std::string EditBytes(std::string_view bytes, const TDetectedEncoding& encoding, const TTextEdit& edit) {

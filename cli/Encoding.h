@@ -8,7 +8,9 @@
 
 namespace cli {
 
-enum class TEncodingKind { Utf8, Utf16LE, Utf16BE, Iconv };
+// Utf8, Cp932 and EucJp are edited as bytes, Utf16LE/BE as code units,
+// Iconv through UTF-8.
+enum class TEncodingKind { Utf8, Utf16LE, Utf16BE, Cp932, EucJp, Iconv };
 
 // Invariant: iconvName is non-empty exactly when kind is Iconv.
 struct TEncoding {
@@ -17,7 +19,8 @@ struct TEncoding {
 };
 
 // The encoding named by --encoding: UTF-8 and UTF-16, UTF-16LE, UTF-16BE (any
-// spelling) take the tool's own paths, every other name must be known to iconv.
+// spelling) take the tool's own paths, cp932 (Shift_JIS, Windows-31J) and
+// EUC-JP are edited as bytes, every other name must be known to iconv.
 std::optional<TEncoding> EncodingByName(std::string_view name);
 
 // Invariant: bomSize is 0 or the length of encoding's byte-order mark, and
@@ -25,11 +28,15 @@ std::optional<TEncoding> EncodingByName(std::string_view name);
 struct TDetectedEncoding {
   TEncoding encoding;
   std::size_t bomSize = 0;
+  bool byContent = false;  // cp932 or EUC-JP, found from the bytes themselves
+  bool checked = false;    // the bytes after the mark are known to be well formed
 };
 
-// The requested encoding, or else the one a byte-order mark shows (UTF-8,
-// UTF-16LE, UTF-16BE), or else UTF-8. For UTF-16 a byte-order mark decides
-// the byte order.
+// The requested encoding (for UTF-16 and UTF-32 a byte-order mark decides
+// the byte order); else the one a byte-order mark shows, UTF-32 before
+// UTF-16; else UTF-8 when the bytes are; else cp932 or EUC-JP when they are
+// well formed. Throws TDecodeError, without a request and a mark, for NUL
+// bytes (naming the likely encoding) and for bytes in none of the three.
 TDetectedEncoding DetectEncoding(std::string_view bytes, const std::optional<TEncoding>& requested);
 
 // How messages name the encoding.

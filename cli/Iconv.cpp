@@ -1,6 +1,7 @@
 #include "Iconv.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace cli {
 
@@ -14,8 +15,17 @@ TIconv::TIconv(const std::string& to, const std::string& from)
 TIconv::~TIconv() { iconv_close(handle_); }
 
 std::string TIconv::Convert(std::string_view in) {
+  TConversion result = TryConvert(in);
+  if (result.stoppedAt == std::string_view::npos) return std::move(result.out);
+  throw TConversionError(result.incomplete ? "incomplete character" : "invalid or unconvertible character",
+                         result.stoppedAt);
+}
+
+TConversion TIconv::TryConvert(std::string_view in) {
   iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // initial shift state
-  std::string out(in.size() * 2 + 16, '\0');
+  TConversion result;
+  std::string& out = result.out;
+  out.assign(in.size() * 2 + 16, '\0');
   char* inPtr = const_cast<char*>(in.data());
   std::size_t inLeft = in.size();
   std::size_t written = 0;
@@ -24,25 +34,24 @@ std::string TIconv::Convert(std::string_view in) {
     char* outPtr = out.data() + written;
     std::size_t outLeft = out.size() - written;
     // The final call with no input writes the closing shift sequence.
-    const std::size_t result = flushing ? iconv(handle_, nullptr, nullptr, &outPtr, &outLeft)
-                                        : iconv(handle_, &inPtr, &inLeft, &outPtr, &outLeft);
+    const std::size_t converted = flushing ? iconv(handle_, nullptr, nullptr, &outPtr, &outLeft)
+                                           : iconv(handle_, &inPtr, &inLeft, &outPtr, &outLeft);
     written = out.size() - outLeft;
-    if (result != static_cast<std::size_t>(-1)) {
+    if (converted != static_cast<std::size_t>(-1)) {
       if (flushing) break;
       flushing = true;
       continue;
     }
-    const std::size_t offset = in.size() - inLeft;
     if (errno == E2BIG) {
       out.resize(out.size() * 2);
-    } else if (errno == EINVAL) {
-      throw TConversionError("incomplete character", offset);
-    } else {
-      throw TConversionError("invalid or unconvertible character", offset);
+      continue;
     }
+    result.stoppedAt = in.size() - inLeft;
+    result.incomplete = errno == EINVAL;
+    break;
   }
   out.resize(written);
-  return out;
+  return result;
 }
 
 bool IconvKnows(const std::string& name) {

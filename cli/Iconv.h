@@ -17,6 +17,13 @@ struct TConversionError : std::runtime_error {
   std::size_t offset;
 };
 
+// What a conversion gave. Invariant: stoppedAt is npos when it completed.
+struct TConversion {
+  std::string out;  // all of it, or what came before stoppedAt
+  std::size_t stoppedAt = std::string_view::npos;
+  bool incomplete = false;  // stopped at a character cut off by the input's end
+};
+
 // Owns one iconv descriptor. Invariant: handle_ is a valid descriptor.
 class TIconv {
  public:
@@ -28,6 +35,8 @@ class TIconv {
 
   // The whole input converted, shift state closed. Throws TConversionError.
   std::string Convert(std::string_view in);
+  // The same, telling where it stopped instead of throwing.
+  TConversion TryConvert(std::string_view in);
 
  private:
   iconv_t handle_;

@@ -53,10 +53,14 @@ std::string OperationNames() {
 std::string Apply(const TOperation& op, std::string_view utf8) { return ApplyTo(op, utf8); }
 
 void ApplyTo(const TOperation& op, std::string_view utf8, std::string& out) {
+  ApplyTo(op, utf8, units::FullWidthSpace<char>(), out);
+}
+
+void ApplyTo(const TOperation& op, std::string_view bytes, std::string_view fullWidthSpace, std::string& out) {
   if (op.IsLimit()) {
-    LimitBlankRunsTo(utf8, op.max, out);
+    LimitBlankRunsTo(bytes, op.max, out);
   } else {
-    units::ApplyOperationTo(utf8, op.code, out);
+    units::ApplyOperationTo(bytes, op.code, out, fullWidthSpace);
   }
 }
 

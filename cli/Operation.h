@@ -27,6 +27,8 @@ std::string OperationNames();
 std::string Apply(const TOperation& op, std::string_view utf8);
 // Appends the result to out.
 void ApplyTo(const TOperation& op, std::string_view utf8, std::string& out);
+// The same on bytes that write U+3000 as fullWidthSpace (cp932, EUC-JP).
+void ApplyTo(const TOperation& op, std::string_view bytes, std::string_view fullWidthSpace, std::string& out);
 std::u16string Apply(const TOperation& op, std::u16string_view utf16);
 
 }  // namespace cli

@@ -87,7 +87,7 @@ bool Rewrite(const std::string& name, const TRunOptions& options, const TTextEdi
 
 // One input: read, edit, then list, rewrite or print it. Throws on failure;
 // returns whether the text changed.
-bool Process(const std::string& name, const TRunOptions& options, const TTextEdit& edit) {
+bool Process(const std::string& name, const TRunOptions& options, const TTextEdit& edit, std::ostream& err) {
   if (options.inPlace) return Rewrite(name, options, edit);
   const TFileDescriptor file(name == kStdin ? -1 : OpenForReading(name));
   const TInputBytes input(name == kStdin ? STDIN_FILENO : file.Get());
@@ -95,6 +95,9 @@ bool Process(const std::string& name, const TRunOptions& options, const TTextEdi
   TChangeDetector detector(bytes);
   OnInput(input, [&] {
     const TDetectedEncoding encoding = DetectEncoding(bytes, options.encoding);
+    if (options.check && encoding.byContent) {
+      err << "gapwright: " << DisplayName(name) << ": checked as " << EncodingName(encoding.encoding) << '\n';
+    }
     EditBytes(bytes, encoding, edit, [&](std::string_view piece) {
       input.CheckPages();  // no byte of a vanished page is printed
       detector.Take(piece);
@@ -115,7 +118,7 @@ TExitCode Run(const TRunOptions& options, std::ostream& err) {
   bool anyChanged = false;
   for (const std::string& name : inputs) {
     try {
-      anyChanged = Process(name, options, *edit) || anyChanged;
+      anyChanged = Process(name, options, *edit, err) || anyChanged;
     } catch (const TOutputFailed& e) {
       // No reader left (as with cat, quietly), or no output at all: the
       // other inputs are not read.

@@ -16,6 +16,11 @@ class TTextEdit {
   virtual std::u16string Apply(std::u16string_view utf16) const = 0;
   // Appends the edited text to out.
   virtual void ApplyTo(std::string_view utf8, std::string& out) const { out += Apply(utf8); }
+  // The same on bytes of an encoding that writes U+0000 to U+0020 as those
+  // single bytes, never uses such a byte inside another character, and
+  // writes U+3000 as fullWidthSpace: cp932 (81 40) and EUC-JP (A1 A1). By
+  // default through Apply on UTF-16 stand-ins for the bytes (StandIns.h).
+  virtual void ApplyTo(std::string_view bytes, std::string_view fullWidthSpace, std::string& out) const;
   // True when editing the pieces of a text cut after non-blank lines gives
   // the pieces of the edited text.
   virtual bool WorksOnPieces() const { return false; }
@@ -29,6 +34,9 @@ class TWholeTextEdit : public TTextEdit {
   std::string Apply(std::string_view utf8) const override { return cli::Apply(op_, utf8); }
   std::u16string Apply(std::u16string_view utf16) const override { return cli::Apply(op_, utf16); }
   void ApplyTo(std::string_view utf8, std::string& out) const override { cli::ApplyTo(op_, utf8, out); }
+  void ApplyTo(std::string_view bytes, std::string_view fullWidthSpace, std::string& out) const override {
+    cli::ApplyTo(op_, bytes, fullWidthSpace, out);
+  }
   bool WorksOnPieces() const override { return true; }
 
  private:

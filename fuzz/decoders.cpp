@@ -1,16 +1,23 @@
-// Any bytes in any encoding the command-line tool reads (UTF-8 with or
-// without byte-order mark, UTF-16LE/BE, CP932 through iconv) either decode and
-// encode back byte for byte, or give the decoding error at an offset inside
-// the input. Text that decodes can be edited, and the edited bytes decode
-// again. The UTF-8 check agrees with glibc's own decoder.
+// Any bytes in any encoding the command-line tool reads (found from the
+// bytes, UTF-8 with or without byte-order mark, UTF-16LE/BE, cp932 and EUC-JP
+// as bytes, EUC-JP-MS through iconv) either decode and encode back byte for
+// byte, or give the decoding error at an offset inside the input. Text that
+// decodes can be edited, and the edited bytes decode again. The UTF-8 check
+// agrees with glibc's own decoder; the cp932, EUC-JP and UTF-8 checks give
+// the same fault whole and in chunks; and the operations on well-formed
+// cp932 or EUC-JP bytes agree with the UTF-16 engine on the text glibc
+// decodes, where glibc gives the very bytes back.
 //
 // Input: first byte the encoding, second the operation, the rest the file.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "BlankLineOperations.h"
+#include "ByteCheck.h"
 #include "EncodedText.h"
 #include "FuzzCheck.h"
 #include "Iconv.h"
@@ -31,13 +38,17 @@ class TIdentityEdit : public cli::TTextEdit {
   }
 };
 
+constexpr std::uint8_t kSelectors = 7;
+
 std::optional<cli::TEncoding> Requested(std::uint8_t selector) {
-  switch (selector % 5) {
-    case 0: return std::nullopt;  // by byte-order mark, else UTF-8
+  switch (selector % kSelectors) {
+    case 0: return std::nullopt;  // by byte-order mark, else from the bytes
     case 1: return cli::EncodingByName("UTF-8");
     case 2: return cli::EncodingByName("UTF-16LE");
     case 3: return cli::EncodingByName("UTF-16BE");
-    default: return cli::EncodingByName("CP932");
+    case 4: return cli::EncodingByName("CP932");
+    case 5: return cli::EncodingByName("EUC-JP");
+    default: return cli::EncodingByName("EUC-JP-MS");
   }
 }
 
@@ -90,26 +101,78 @@ void CompareWithIconv(std::string_view bytes) {
   }
 }
 
+// Cut into three chunks at places the bytes choose, each checker finds the
+// fault the whole check finds.
+void CompareChunkedChecks(std::string_view bytes) {
+  const std::size_t a = bytes.empty() ? 0 : static_cast<unsigned char>(bytes[0]) % (bytes.size() + 1);
+  const std::size_t b = a + (bytes.size() - a) / 2;
+  for (cli::TChunkChecker check : {cli::CheckCp932Chunk, cli::CheckEucJpChunk, cli::CheckUtf8Chunk}) {
+    cli::TStreamCheck stream(check);
+    std::size_t found = stream.Feed(bytes.substr(0, a));
+    if (found == cli::kAllValid) found = stream.Feed(bytes.substr(a, b - a));
+    if (found == cli::kAllValid) found = stream.Feed(bytes.substr(b));
+    if (found == cli::kAllValid) found = stream.Finish();
+    FUZZ_CHECK(found == cli::FindInvalid(bytes, check));
+  }
+}
+
+// cp932 and EUC-JP edited as bytes: exactly the well-formed inputs decode,
+// and where glibc decodes them and gives the same bytes back, the edit is
+// the UTF-16 engine's on glibc's text.
+void CompareJapaneseEdit(std::string_view bytes, const cli::TDetectedEncoding& encoding,
+                         const std::optional<std::string>& again, const cli::TOperation& op) {
+  const bool cp932 = encoding.encoding.kind == cli::TEncodingKind::Cp932;
+  if (!cp932 && encoding.encoding.kind != cli::TEncodingKind::EucJp) return;
+  const cli::TChunkChecker check = cp932 ? cli::CheckCp932Chunk : cli::CheckEucJpChunk;
+  FUZZ_CHECK(again.has_value() == (cli::FindInvalid(bytes, check) == cli::kAllValid));
+  if (!again) return;
+  // Opened once: each conversion starts from the initial state.
+  static cli::TIconv cp932Decode("UTF-8", "CP932"), eucJpDecode("UTF-8", "EUC-JP");
+  static cli::TIconv cp932Encode("CP932", "UTF-8"), eucJpEncode("EUC-JP", "UTF-8");
+  const cli::TConversion utf8 = (cp932 ? cp932Decode : eucJpDecode).TryConvert(bytes);
+  if (utf8.stoppedAt != std::string_view::npos) return;
+  cli::TIconv& encode = cp932 ? cp932Encode : eucJpEncode;
+  if (encode.TryConvert(utf8.out).out != bytes) return;
+  const std::u16string decoded = cli::Utf8ToUtf16(utf8.out);
+  const std::string expected = encode.Convert(cli::Utf16ToUtf8(ApplyOperation(decoded, op.code)));
+  FUZZ_CHECK(cli::EditBytes(bytes, encoding, cli::TWholeTextEdit(op)) == expected);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  const std::optional<cli::TEncoding> requested = Requested(data[0]);
-  FUZZ_CHECK(requested || data[0] % 5 == 0);  // iconv knows CP932
+  static const std::array<std::optional<cli::TEncoding>, kSelectors> kRequested = [] {
+    std::array<std::optional<cli::TEncoding>, kSelectors> all;
+    for (std::uint8_t i = 0; i < kSelectors; ++i) all[i] = Requested(i);
+    return all;
+  }();
+  const std::optional<cli::TEncoding>& requested = kRequested[data[0] % kSelectors];
+  FUZZ_CHECK(requested || data[0] % kSelectors == 0);  // iconv knows EUC-JP-MS
   const cli::TOperation op{static_cast<std::uint8_t>(data[1] % 6 + 1)};
   const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
-  const cli::TDetectedEncoding encoding = cli::DetectEncoding(bytes, requested);
 
   CompareWithIconv(bytes);
+  CompareChunkedChecks(bytes);
 
+  cli::TDetectedEncoding encoding;
+  try {
+    encoding = cli::DetectEncoding(bytes, requested);
+  } catch (const cli::TDecodeError& e) {
+    FUZZ_CHECK(!requested && e.offset < bytes.size());
+    return 0;
+  }
   const TIdentityEdit identity;
   const std::optional<std::string> again = RoundTrip(bytes, encoding, identity);
+  CompareJapaneseEdit(bytes, encoding, again, op);
   if (!again) return 0;
   FUZZ_CHECK(*again == bytes);
   if (identity.utf8) CheckUtf8Text(*identity.utf8);
   if (identity.utf16) CheckUtf16Text(*identity.utf16);
 
   const std::string edited = cli::EditBytes(bytes, encoding, cli::TWholeTextEdit(op));
-  FUZZ_CHECK(RoundTrip(edited, encoding, TIdentityEdit()) == edited);
+  cli::TDetectedEncoding unchecked = encoding;
+  unchecked.checked = false;  // the edited bytes are checked afresh
+  FUZZ_CHECK(RoundTrip(edited, unchecked, TIdentityEdit()) == edited);
   return 0;
 }

@@ -33,29 +33,35 @@ namespace units {
 template <class Unit>
 inline constexpr Unit kCrLf[2] = {Unit('\r'), Unit('\n')};
 
-// A line that operation 6 empties: zero or more spaces, tabs and full-width
-// spaces (U+3000), then exactly CR LF. (Trimming those three characters from
-// both ends leaves exactly CR LF.)
+// U+3000 as the plug-in (UTF-16) and the tool (UTF-8) write it. The tool
+// passes its own bytes for cp932 (81 40) and EUC-JP (A1 A1).
 template <class Unit>
-bool IsWhitespaceOnlyCrLfLine(std::basic_string_view<Unit> line) {
+constexpr std::basic_string_view<Unit> FullWidthSpace() {
+  if constexpr (sizeof(Unit) == 1) {
+    return "\xE3\x80\x80";
+  } else {
+    return u"\u3000";
+  }
+}
+
+// A line that operation 6 empties: zero or more spaces, tabs and full-width
+// spaces (fullWidthSpace, not empty), then exactly CR LF. (Trimming those
+// three characters from both ends leaves exactly CR LF.) The line is read
+// from its start and stops at its first other character, so a byte inside a
+// multi-byte character is never taken for the start of a full-width space.
+template <class Unit>
+bool IsWhitespaceOnlyCrLfLine(std::basic_string_view<Unit> line,
+                              std::basic_string_view<Unit> fullWidthSpace = FullWidthSpace<Unit>()) {
   const std::size_t n = line.size();
   if (n < 2 || line[n - 2] != Unit('\r') || line[n - 1] != Unit('\n')) return false;
-  for (std::size_t i = 0; i < n - 2;) {
-    const Unit u = line[i];
-    if (u == Unit(' ') || u == Unit('\t')) {
+  const std::basic_string_view<Unit> body = line.substr(0, n - 2);
+  for (std::size_t i = 0; i < body.size();) {
+    if (body[i] == Unit(' ') || body[i] == Unit('\t')) {
       ++i;
-    } else if constexpr (sizeof(Unit) == 1) {
-      // U+3000 in UTF-8: E3 80 80.
-      if (i + 3 <= n - 2 && static_cast<unsigned char>(u) == 0xE3 &&
-          static_cast<unsigned char>(line[i + 1]) == 0x80 &&
-          static_cast<unsigned char>(line[i + 2]) == 0x80) {
-        i += 3;
-      } else {
-        return false;
-      }
+    } else if (body.substr(i).starts_with(fullWidthSpace)) {
+      i += fullWidthSpace.size();
     } else {
-      if (static_cast<std::uint32_t>(u) != 0x3000) return false;
-      ++i;
+      return false;
     }
   }
   return true;
@@ -97,10 +103,11 @@ class TPieceWriter {
 };
 
 // Applies operation `code` to text and appends the result to out. Codes
-// outside 1 to 6 append nothing.
+// outside 1 to 6 append nothing. Only operation 6 reads fullWidthSpace.
 template <class Unit>
 void ApplyOperationTo(std::basic_string_view<Unit> text, std::uint8_t code,
-                      std::basic_string<Unit>& out) {
+                      std::basic_string<Unit>& out,
+                      std::basic_string_view<Unit> fullWidthSpace = FullWidthSpace<Unit>()) {
   using View = std::basic_string_view<Unit>;
   if (code < opDeleteBlankLines || code > opEmptyWhitespaceLines) return;
 
@@ -111,7 +118,7 @@ void ApplyOperationTo(std::basic_string_view<Unit> text, std::uint8_t code,
     ForEachLineBackwards(text, [&](View line, bool) {
       if (code == opDeleteBlankLines) {
         if (!TrimsToEmpty(line)) writer.Prepend(line);
-      } else if (IsWhitespaceOnlyCrLfLine(line)) {
+      } else if (IsWhitespaceOnlyCrLfLine(line, fullWidthSpace)) {
         writer.PrependCrLf();
       } else {
         writer.Prepend(line);

@@ -270,19 +270,22 @@ struct TBadInput {
 };
 
 TEST(ToolBadInput, NamesFileAndOffsetExitsTwoAndLeavesTheFile) {
+  // Named: without it, bytes that are not UTF-8 may be well-formed cp932.
+  const std::vector<std::string> kUtf8 = {"--encoding", "UTF-8"};
   const TBadInput cases[] = {
-      {"UTF-8 overlong", "ab\n\n\xC0\xAF\n", {}, 4},
-      {"UTF-8 surrogate", "a\n\n\xED\xA0\x80", {}, 3},
-      {"UTF-8 truncated", "a\n\n\xE3\x81", {}, 3},
-      {"UTF-8 above U+10FFFF", "\n\n\xF4\x90\x80\x80", {}, 2},
-      {"UTF-8 stray continuation", "\n\na\x80", {}, 3},
+      {"UTF-8 overlong", "ab\n\n\xC0\xAF\n", kUtf8, 4},
+      {"UTF-8 surrogate", "a\n\n\xED\xA0\x80", kUtf8, 3},
+      {"UTF-8 truncated", "a\n\n\xE3\x81", kUtf8, 3},
+      {"UTF-8 above U+10FFFF", "\n\n\xF4\x90\x80\x80", kUtf8, 2},
+      {"UTF-8 stray continuation", "\n\na\x80", kUtf8, 3},
       {"UTF-8 with BOM", "\xEF\xBB\xBF\n\n\xFF", {}, 5},
       {"UTF-16LE unpaired high at the end", "\xFF\xFE\n\0\n\0\x00\xD8"s, {}, 6},
       {"UTF-16BE lone low", "\xFE\xFF\0\n\0\n\xDC\x00\0b"s, {}, 6},
       {"UTF-16LE odd length", "\xFF\xFE\n\0\n\0b"s, {}, 6},
       {"cp932 invalid trail byte", "\n\na\x81\x20", {"--encoding", "cp932"}, 3},
       {"cp932 truncated", "\n\nab\x82", {"--encoding", "cp932"}, 4},
-      {"cp932 not converting back", "\n\n\xED\x40\r\n", {"--encoding", "cp932"}, 2},
+      {"EUC-JP cut off", "\n\n\xB0", {"--encoding", "EUC-JP"}, 2},
+      {"EUC-JP-MS not converting back", "\n\n\xAD\xF0\r\n", {"--encoding", "EUC-JP-MS"}, 2},
   };
   for (const TBadInput& c : cases) {
     TTempDir dir;
