@@ -1,12 +1,14 @@
 #include "HelpText.h"
 
+#include <algorithm>
+
 #include "Operation.h"
 
 namespace cli {
 namespace {
 
-// Lines are wrapped for an 80-column terminal: section text is indented by
-// 2, entry text by 6.
+// Section text is wrapped here for an 80-column terminal, indented by 2;
+// entry text is wrapped when it is printed.
 const std::vector<THelpSection> kSections = {
     {"Usage",
      {"gapwright OPERATION [options] [FILE...]",
@@ -35,10 +37,10 @@ const std::vector<THelpSection> kSections = {
        {"Replaces each run with one empty line."},
        THelpExample{"", "a\\n\\n\\nb\\n", "a\\n\\r\\nb\\n"}},
       {"shrink, 3",
-       {"Replaces each run of k lines with k-1 empty lines (a lone one goes)."},
+       {"Replaces each run of k lines with k-1 empty lines."},
        THelpExample{"", "a\\n\\n\\n\\nb\\n", "a\\n\\r\\n\\r\\nb\\n"}},
       {"double, 4",
-       {"Keeps each run of k lines and adds k empty lines after it."},
+       {"Keeps each run of k lines, adds k empty lines after it."},
        THelpExample{"", "a\\n\\n\\nb\\n", "a\\n\\n\\n\\r\\n\\r\\nb\\n"}},
       {"grow, 5",
        {"Keeps each run and adds one empty line after it."},
@@ -48,7 +50,7 @@ const std::vector<THelpSection> kSections = {
         "ends in CR LF; lines ending in LF or CR alone stay as they are."},
        THelpExample{"", "a\\r\\n \\t\\r\\nb", "a\\r\\n\\r\\nb"}},
       {"limit --max N",
-       {"Keeps the first N lines of each run as they are and deletes the rest."},
+       {"Keeps the first N lines of each run, deletes the rest."},
        THelpExample{"--max 1", "a\\n\\n\\nb\\n", "a\\n\\nb\\n"}}}},
     {"Options",
      {},
@@ -68,9 +70,9 @@ const std::vector<THelpSection> kSections = {
        {"Reads and writes the input in NAME: UTF-8, UTF-16, UTF-16LE, UTF-16BE,",
         "cp932, EUC-JP or any other name iconv knows. Overrides detection."}},
       {"--max N",
-       {"For limit: how many lines of each run stay, a decimal count."}},
+       {"For limit: lines kept of each run, a decimal count."}},
       {"-h, --help",
-       {"Shows this help; with an operation, only that operation's."}},
+       {"Shows this help, or one operation's."}},
       {"--version", {"Shows the version."}}}},
     {"Encodings",
      {"Without --encoding the encoding is detected: a byte-order mark shows",
@@ -120,14 +122,43 @@ std::string Upper(std::string_view text) {
 }
 
 std::string ExampleAsText(const THelpExample& example) {
-  std::string options = example.options.empty() ? "" : " with " + std::string(example.options);
-  return "e.g." + options + "  " + std::string(example.before) + "  ->  " + std::string(example.after);
+  std::string options = example.options.empty() ? "" : "with " + std::string(example.options) + ":  ";
+  return options + std::string(example.before) + "  ->  " + std::string(example.after);
+}
+
+// Entries: the term, then its text from column kTextColumn, wrapped to
+// kWidth; a term too long for its column gets a line of its own.
+constexpr std::size_t kTextColumn = 23;
+constexpr std::size_t kWidth = 79;
+
+std::vector<std::string> Wrapped(const std::vector<std::string_view>& lines, std::size_t width) {
+  std::vector<std::string> out{""};
+  for (std::string_view line : lines) {
+    for (std::size_t start = 0; start < line.size();) {
+      const std::size_t end = std::min(line.find(' ', start), line.size());
+      const std::string_view word = line.substr(start, end - start);
+      if (!out.back().empty() && out.back().size() + 1 + word.size() > width) out.emplace_back();
+      if (!out.back().empty()) out.back() += ' ';
+      out.back() += word;
+      start = end + 1;
+    }
+  }
+  return out;
 }
 
 void AppendEntryAsText(const THelpEntry& entry, std::string& out) {
-  out += "  " + std::string(entry.term) + "\n";
-  for (std::string_view line : entry.text) out += "      " + std::string(line) + "\n";
-  if (entry.example) out += "      " + ExampleAsText(*entry.example) + "\n";
+  std::string line = "  " + std::string(entry.term);
+  if (line.size() + 2 > kTextColumn) {
+    out += line + "\n";
+    line.clear();
+  }
+  std::vector<std::string> text = Wrapped(entry.text, kWidth - kTextColumn);
+  if (entry.example) text.push_back(ExampleAsText(*entry.example));
+  for (const std::string& part : text) {
+    line.resize(kTextColumn, ' ');
+    out += line + part + "\n";
+    line.clear();
+  }
 }
 
 void AppendLines(const std::vector<std::string_view>& lines, std::string& out) {
@@ -176,9 +207,9 @@ void AppendEntryAsRoff(const THelpEntry& entry, std::string& out) {
   for (std::string_view line : entry.text) out += Roff(line) + "\n";
   if (entry.example) {
     const THelpExample& example = *entry.example;
-    out += ".br\ne.g.";
-    if (!example.options.empty()) out += " with \\fB" + Roff(example.options, true) + "\\fR";
-    out += "  \\fB" + Roff(example.before, true) + "\\fR \\(-> \\fB" + Roff(example.after, true) + "\\fR\n";
+    out += ".br\n";
+    if (!example.options.empty()) out += "with \\fB" + Roff(example.options, true) + "\\fR: ";
+    out += "\\fB" + Roff(example.before, true) + "\\fR \\(-> \\fB" + Roff(example.after, true) + "\\fR\n";
   }
 }
 
