@@ -1,10 +1,15 @@
-// The x86_64 plug-in DLL under Windows (Wine): loaded like the host loads it,
-// its exports, resources and version record, the uninstall question, and
-// whole command runs through the real popup menu against a window that
-// answers the host's messages with the simulated host.
+// The plug-in DLL under Windows (Wine), built for x86_64 and for i686 (the
+// DLL that users install): loaded like the host loads it, its exports,
+// resources and version record, the uninstall question, whole command runs
+// through the real popup menu against a window that answers the host's
+// messages with the simulated host, and the addresses its messages carry.
+// The i686 build adds the stack check of every export's calling convention.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -494,5 +499,276 @@ TEST_F(CommandTest, EscapeAndCancelLeaveTheDocumentAlone) {
                                            HOSTMSG_SET_SCROLL_POS, HOSTMSG_SET_REDRAW}));
   }
 }
+
+// ---------------------------------------------------------------- message addresses
+
+// The address of a user32 function in a module's import table, or null.
+void** ImportSlot(HMODULE module, const char* dll, const char* function) {
+  auto* base = reinterpret_cast<BYTE*>(module);
+  const auto* nt =
+      reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const auto& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (imports.VirtualAddress == 0) return nullptr;
+  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name;
+       ++d) {
+    if (lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), dll) != 0) continue;
+    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(
+        base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+    for (; names->u1.AddressOfData; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+      if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) == 0) {
+        return reinterpret_cast<void**>(&slots->u1.Function);
+      }
+    }
+  }
+  return nullptr;
+}
+
+// While it lives, the module's import of SendMessageA leads here first: each
+// message is noted with the 32-bit words found at the addresses it carries,
+// before and after the host answered.
+class SendMessageARecorder {
+ public:
+  static constexpr int kMaxWords = 3;
+  struct Call {
+    UINT msg = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    bool usable[2] = {};  // wParam, lParam: 4-aligned, committed, writable
+    std::int32_t before[2][kMaxWords] = {};
+    std::int32_t after[2][kMaxWords] = {};
+  };
+
+  // How many 32-bit words each message's wParam and lParam address (0: a value).
+  static int AddressWords(UINT msg, int param) {
+    static const struct {
+      UINT msg;
+      int words[2];
+    } kAddresses[] = {
+        {HOSTMSG_GET_CARET_POS, {0, 2}},   {HOSTMSG_GET_SCROLL_POS, {0, 2}},
+        {HOSTMSG_LOGICAL_TO_VIEW, {2, 2}}, {HOSTMSG_SET_CARET_POS, {0, 2}},
+        {HOSTMSG_SET_SCROLL_POS, {0, 2}},  {HOSTMSG_GET_SEL_START, {0, 2}},
+        {HOSTMSG_GET_SEL_END, {0, 2}},     {HOSTMSG_SET_SELECTION, {2, 2}},
+        {HOSTMSG_GET_LINE, {3, 0}},
+    };
+    for (const auto& a : kAddresses) {
+      if (a.msg == msg) return a.words[param];
+    }
+    return 0;
+  }
+
+  explicit SendMessageARecorder(HMODULE module)
+      : slot_(ImportSlot(module, "user32.dll", "SendMessageA")) {
+    if (!slot_) return;
+    current_ = this;
+    real_ = reinterpret_cast<SendFn>(*slot_);
+    Patch(reinterpret_cast<void*>(&SendMessageARecorder::Record));
+  }
+  ~SendMessageARecorder() {
+    if (!slot_) return;
+    Patch(reinterpret_cast<void*>(real_));
+    current_ = nullptr;
+  }
+  SendMessageARecorder(const SendMessageARecorder&) = delete;
+  SendMessageARecorder& operator=(const SendMessageARecorder&) = delete;
+
+  bool Installed() const { return slot_ != nullptr; }
+  const std::vector<Call>& Calls() const { return calls_; }
+
+ private:
+  using SendFn = LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
+
+  void Patch(void* target) {
+    DWORD old = 0;
+    VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &old);
+    *slot_ = target;
+    VirtualProtect(slot_, sizeof *slot_, old, &old);
+  }
+
+  static bool Usable(std::uintptr_t address, int words) {
+    MEMORY_BASIC_INFORMATION info{};
+    if (address % 4 != 0 || !VirtualQuery(reinterpret_cast<void*>(address), &info, sizeof info)) {
+      return false;
+    }
+    const auto end = reinterpret_cast<std::uintptr_t>(info.BaseAddress) + info.RegionSize;
+    const DWORD writable = PAGE_READWRITE | PAGE_EXECUTE_READWRITE | PAGE_WRITECOPY;
+    return info.State == MEM_COMMIT && (info.Protect & writable) != 0 &&
+           address + 4u * static_cast<unsigned>(words) <= end;
+  }
+
+  static void Read(const Call& call, std::int32_t (&words)[2][kMaxWords]) {
+    const std::uintptr_t params[2] = {call.wParam, static_cast<std::uintptr_t>(call.lParam)};
+    for (int p = 0; p < 2; ++p) {
+      const int n = AddressWords(call.msg, p);
+      if (n && call.usable[p]) std::memcpy(words[p], reinterpret_cast<const void*>(params[p]), 4u * n);
+    }
+  }
+
+  static LRESULT WINAPI Record(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    SendMessageARecorder& self = *current_;
+    Call call;
+    call.msg = msg;
+    call.wParam = wParam;
+    call.lParam = lParam;
+    const std::uintptr_t params[2] = {wParam, static_cast<std::uintptr_t>(lParam)};
+    for (int p = 0; p < 2; ++p) {
+      call.usable[p] = AddressWords(msg, p) == 0 || Usable(params[p], AddressWords(msg, p));
+    }
+    Read(call, call.before);
+    const LRESULT answer = self.real_(hwnd, msg, wParam, lParam);
+    Read(call, call.after);
+    self.calls_.push_back(call);
+    return answer;
+  }
+
+  static inline SendMessageARecorder* current_ = nullptr;
+  void** slot_;
+  SendFn real_ = nullptr;
+  std::vector<Call> calls_;
+};
+
+std::vector<std::int32_t> Words(const std::int32_t* words, int count) {
+  return std::vector<std::int32_t>(words, words + count);
+}
+std::vector<std::int32_t> Words(POINT point) { return {point.x, point.y}; }
+
+// Every message goes out through SendMessageA, and each point or record
+// address is a usable 4-aligned address whose words are, in order, what the
+// host read (before its answer) or wrote (after it).
+TEST_F(CommandTest, SendMessageACarriesPointAndRecordAddressesInTheirLayout) {
+  const struct {
+    const char* name;
+    bool select;
+    int downs;
+  } runs[] = {{"collapse without selection", false, 2}, {"delete within a selection", true, 1}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.name);
+    host.SetText(kDocument);
+    if (run.select) host.Select({1, 0}, {0, 2});
+    else host.SetCaret({1, 4});
+    SendMessageARecorder recorder(library.Module());
+    ASSERT_TRUE(recorder.Installed()) << "the DLL does not import user32's SendMessageA";
+
+    Run(Pick(run.downs));
+
+    const auto& calls = recorder.Calls();
+    const auto& log = host.Log();
+    ASSERT_EQ(calls.size(), log.size()) << "messages reached the host past SendMessageA";
+    int addresses = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      const auto& c = calls[i];
+      const auto& m = log[i];
+      SCOPED_TRACE(testing::Message() << "message " << i << " 0x" << std::hex << c.msg);
+      ASSERT_EQ(c.msg, m.msg);
+      EXPECT_EQ(c.wParam, m.wParam);
+      EXPECT_EQ(c.lParam, m.lParam);
+      EXPECT_TRUE(c.usable[0] && c.usable[1]) << "an address that is unaligned or not writable memory";
+      addresses += (SendMessageARecorder::AddressWords(c.msg, 0) ? 1 : 0) +
+                   (SendMessageARecorder::AddressWords(c.msg, 1) ? 1 : 0);
+      switch (c.msg) {
+        case HOSTMSG_SET_CARET_POS:
+        case HOSTMSG_SET_SCROLL_POS:
+          EXPECT_EQ(Words(c.before[1], 2), Words(m.point));
+          break;
+        case HOSTMSG_GET_CARET_POS:
+        case HOSTMSG_GET_SCROLL_POS:
+        case HOSTMSG_GET_SEL_START:
+        case HOSTMSG_GET_SEL_END:
+          EXPECT_EQ(Words(c.after[1], 2), Words(m.point));
+          break;
+        case HOSTMSG_LOGICAL_TO_VIEW:  // one point, converted in place
+          EXPECT_EQ(c.wParam, static_cast<WPARAM>(c.lParam));
+          EXPECT_EQ(Words(c.before[1], 2), Words(m.point));
+          EXPECT_EQ(Words(c.after[1], 2), Words(m.point2));
+          break;
+        case HOSTMSG_SET_SELECTION:
+          EXPECT_EQ(Words(c.before[0], 2), Words(m.point));
+          EXPECT_EQ(Words(c.before[1], 2), Words(m.point2));
+          break;
+        case HOSTMSG_GET_LINE:
+          EXPECT_EQ(Words(c.before[0], 3),
+                    (std::vector<std::int32_t>{m.request.cchBuffer, 1, m.request.line}));
+          break;
+      }
+    }
+    EXPECT_GE(addresses, 4) << "too few point or record messages to check";
+  }
+}
+
+#if defined(__i386__)
+// ---------------------------------------------------------------- stdcall
+
+// Calls `function` with `count` 32-bit arguments pushed right to left, as the
+// host pushes them, keeps its answer in *result and returns how many bytes
+// of arguments the callee left on the stack: 0 for stdcall, 4 * count for
+// cdecl. The stack pointer is put back either way, so a wrong convention
+// fails the test instead of crashing it.
+extern "C" int StackLeftByCall(const void* function, const std::uint32_t* args, int count,
+                               std::uint32_t* result);
+asm(R"(
+    .text
+    .globl _StackLeftByCall
+_StackLeftByCall:
+    pushl %ebp
+    movl %esp, %ebp
+    pushl %esi
+    pushl %edi
+    movl 12(%ebp), %esi
+    movl 16(%ebp), %ecx
+    movl %esp, %edi
+1:  testl %ecx, %ecx
+    jz 2f
+    decl %ecx
+    pushl (%esi,%ecx,4)
+    jmp 1b
+2:  call *8(%ebp)
+    movl 20(%ebp), %ecx
+    movl %eax, (%ecx)
+    movl %edi, %eax
+    subl %esp, %eax
+    movl %edi, %esp
+    popl %edi
+    popl %esi
+    popl %ebp
+    ret
+)");
+
+std::uint32_t Arg(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
+
+TEST_F(CommandTest, EveryExportRemovesItsOwnArgumentsFromTheStack) {
+  int status = 0;
+  char name[32] = {};
+  const std::uint32_t editor = Arg(window.Handle());
+  const struct {
+    const char* name;
+    std::vector<std::uint32_t> args;
+    std::optional<std::uint32_t> result;
+  } calls[] = {
+      {"OnCommand", {editor}, std::nullopt},
+      {"QueryStatus", {editor, Arg(&status)}, 0xFFFFFFFFu},
+      {"OnEvents", {editor, 0x400, 7}, std::nullopt},
+      {"GetMenuTextID", {}, 1u},
+      {"GetStatusMessageID", {}, 2u},
+      {"GetBitmapID", {}, 101u},
+      {"PlugInProc", {editor, 2306, sizeof name, Arg(name)}, 17u},
+  };
+  window.PressInMenu({VK_ESCAPE});
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.name);
+    const void* function = reinterpret_cast<const void*>(GetProcAddress(library.Module(), call.name));
+    ASSERT_NE(function, nullptr);
+    std::uint32_t result = 0;
+    EXPECT_EQ(StackLeftByCall(function, call.args.data(), static_cast<int>(call.args.size()), &result), 0)
+        << "bytes of arguments left on the stack";
+    if (call.result) {
+      EXPECT_EQ(result, *call.result);
+    }
+  }
+  EXPECT_EQ(window.MenusSeen(), 1);
+  EXPECT_STREQ(name, "Gapwright Control");
+}
+#endif
 
 }  // namespace
