@@ -502,7 +502,7 @@ TEST_F(CommandTest, EscapeAndCancelLeaveTheDocumentAlone) {
 
 // ---------------------------------------------------------------- message addresses
 
-// The address of a user32 function in a module's import table, or null.
+// The import-table slot through which `module` calls `function` of `dll`, or null.
 void** ImportSlot(HMODULE module, const char* dll, const char* function) {
   auto* base = reinterpret_cast<BYTE*>(module);
   const auto* nt =
