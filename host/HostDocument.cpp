@@ -25,6 +25,22 @@ bool HostDocument::StartsLine(std::int32_t offset) const {
   return offset == Size() || text_.At(offset) != u'\n';
 }
 
+std::vector<std::int32_t> HostDocument::StartsIn(std::int32_t from, std::int32_t to) const {
+  std::vector<std::int32_t> found;
+  if (from > 0 && StartsLine(from)) found.push_back(from);
+  // Past `from`, a line starts after every LF and after every CR not followed
+  // by LF; one comparison passes over every unit above CR.
+  text_.ForEachSpan(from, to - from, [&](const char16_t* data, std::ptrdiff_t n) {
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+      if (data[i] > u'\r') continue;
+      const auto offset = static_cast<std::int32_t>(from + i + 1);
+      if (data[i] == u'\n' || (data[i] == u'\r' && StartsLine(offset))) found.push_back(offset);
+    }
+    from += static_cast<std::int32_t>(n);
+  });
+  return found;
+}
+
 void HostDocument::Replace(std::int32_t at, std::int32_t count, std::u16string_view text) {
   // Only line starts in [at, at + count] depend on the replaced units (the one
   // at `at` through the unit after a CR); they are found anew afterwards.
@@ -38,11 +54,8 @@ void HostDocument::Replace(std::int32_t at, std::int32_t count, std::u16string_v
   text_.Erase(at, count);
   text_.Insert(at, std::span(text.data(), text.size()));
 
-  std::vector<std::int32_t> found;
   const auto newEnd = static_cast<std::int32_t>(at + text.size());
-  for (std::int32_t offset = at > 0 ? at : 1; offset <= newEnd; ++offset) {
-    if (StartsLine(offset)) found.push_back(offset);
-  }
+  const std::vector<std::int32_t> found = StartsIn(at, newEnd);
   lines_.Insert(first, found);
   lines_.ShiftAfter(first + static_cast<std::int32_t>(found.size()) - 1, newEnd - end);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "LineStarts.h"
 #include "SplitVector.h"
@@ -19,6 +20,12 @@ class HostDocument {
   std::int32_t Size() const { return static_cast<std::int32_t>(text_.Size()); }
   std::u16string Text() const { return Substr(0, Size()); }
   std::u16string Substr(std::int32_t at, std::int32_t count) const;
+  // Copies [at, at + count) to dest, which holds count units.
+  void CopyOut(std::int32_t at, std::int32_t count, char16_t* dest) const { text_.CopyOut(at, count, dest); }
+  // True when the text from `at` on begins with `text`.
+  bool Matches(std::int32_t at, std::u16string_view text) const {
+    return at + static_cast<std::ptrdiff_t>(text.size()) <= Size() && text_.Matches(at, std::span(text.data(), text.size()));
+  }
   void SetText(std::u16string_view text);
   // Replaces [at, at + count) by `text`; lines follow the new text.
   void Replace(std::int32_t at, std::int32_t count, std::u16string_view text);
@@ -33,6 +40,8 @@ class HostDocument {
  private:
   // True when a line starts at `offset` (0 < offset <= Size()).
   bool StartsLine(std::int32_t offset) const;
+  // The offsets in [from, to] at which a line starts, 0 left out.
+  std::vector<std::int32_t> StartsIn(std::int32_t from, std::int32_t to) const;
 
   SplitVector<char16_t> text_;
   LineStarts lines_;

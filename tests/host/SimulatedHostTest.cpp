@@ -17,7 +17,7 @@ constexpr std::u16string_view kText = u"ab\r\ncd\nef\rgh";
 
 class HostTest : public ::testing::Test {
  protected:
-  SimulatedHost host{kText};
+  SimulatedHost host{kText, SimulatedHost::Logging::On};
   LRESULT Send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
     return host.HandleMessage(msg, wParam, lParam);
   }
