@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "BlankLineOperations.h"
 #include "BlankRunLimit.h"
@@ -46,28 +48,42 @@ std::size_t LineStartOffset(std::basic_string_view<Unit> text, std::int64_t inde
   return start;
 }
 
-// The user selects lines A to B from column 0 of A to column 0 of B + 1 (to
-// the end of B when it is the last line) and picks the operation.
-std::u16string RunCommandOnLines(std::u16string_view text, std::uint8_t code, TLineRange range) {
-  SimulatedHost host(text);
-  host.SetLogging(false);
-  const std::int32_t count = host.LineCount();
-  const std::int32_t top = range.first - 1;
-  if (top >= count) return std::u16string(text);
-  const std::int32_t bottom = std::min(range.last, count) - 1;
-  const POINT anchor{0, top};
-  const POINT caret = bottom + 1 < count
-                          ? POINT{0, bottom + 1}
-                          : POINT{static_cast<LONG>(host.LineText(bottom).size()), bottom};
-  // An empty selection would make the command work on the whole text.
-  if (caret.x == anchor.x && caret.y == anchor.y) return std::u16string(text);
-  host.Select(anchor, caret);
-  // The plug-in reads the selection up to its first U+0000 and would leave
-  // the lines after it as they are, or garble them.
-  if (host.SelectedText().find(u'\0') != std::u16string::npos) {
-    throw std::runtime_error("--lines cannot work on lines that hold a NUL character");
+// Lines A to B as [begin, end) of the text: from the start of A to the start
+// of B + 1, or to the end of the text; empty when A lies past the end.
+template <class Unit>
+std::pair<std::size_t, std::size_t> RangeSpan(std::basic_string_view<Unit> text, TLineRange range) {
+  const std::size_t begin = LineStartOffset(text, range.first - 1);
+  const std::size_t end =
+      begin + LineStartOffset(text.substr(begin), std::int64_t{range.last} - range.first + 1);
+  return {begin, end};
+}
+
+// The first line end at or after from + minUnits that follows a non-blank
+// line (text.size() when there is none): no run of blank lines is cut, so
+// the operation on the pieces gives the pieces of the operation on the whole.
+template <class Unit>
+std::size_t NextCut(std::basic_string_view<Unit> text, std::size_t from, std::size_t minUnits) {
+  if (minUnits >= text.size() - from) return text.size();
+  std::size_t end = units::LineEnd(text, from + std::max<std::size_t>(minUnits, 1) - 1);
+  while (end < text.size()) {
+    const std::size_t start = units::LineStart(text, end);
+    if (!units::TrimsToEmpty(text.substr(start, end - start))) return end;
+    end = units::LineEnd(text, end);
   }
-  const std::u16string selected = host.SelectedText();
+  return text.size();
+}
+
+std::u16string ToUtf16(std::u16string_view text) { return std::u16string(text); }
+std::u16string ToUtf16(std::string_view utf8) { return Utf8ToUtf16(utf8); }
+void AppendUtf16(std::u16string_view text, std::u16string& out) { out.append(text); }
+void AppendUtf16(std::u16string_view text, std::string& out) { out += Utf16ToUtf8(text); }
+
+// The user selects every line of the editor's text, from column 0 of the
+// first line to the end, and picks the operation. Answers the edited text.
+std::u16string RunCommandOnText(std::u16string_view text, std::uint8_t code) {
+  SimulatedHost host(text);
+  const std::int32_t last = host.LineCount() - 1;
+  host.Select(POINT{0, 0}, POINT{static_cast<LONG>(host.LineText(last).size()), last});
   HostWindow window(host);
   {
     TMenuChoice choice(code);
@@ -76,19 +92,47 @@ std::u16string RunCommandOnLines(std::u16string_view text, std::uint8_t code, TL
   // The command stops any failure at its boundary, as the editor needs, and a
   // failed run leaves the text half written: check the result before it is
   // passed on.
-  const std::size_t begin = LineStartOffset(text, top);
-  const std::u16string expected = std::u16string(text.substr(0, begin)) +
-                                  ApplyOperation(selected, code) +
-                                  std::u16string(text.substr(begin + selected.size()));
   std::u16string result = host.Text();
-  if (result != expected) throw std::runtime_error("the plug-in's command did not complete");
+  if (result != ApplyOperation(text, code)) throw std::runtime_error("the plug-in's command did not complete");
   return result;
+}
+
+// Lines A to B go through the plug-in's command on the simulated editor, a
+// piece of about pieceUnits at a time: each piece is the editor's whole text,
+// all of it selected. The pieces are cut after non-blank lines, so the result
+// is what one command over lines A to B gives, while the editor, the
+// plug-in's copies and its line lists stay the size of a piece. A piece that
+// the operation leaves as it is stays as it is without the editor.
+template <class Unit>
+std::basic_string<Unit> RunCommandOnLines(std::basic_string_view<Unit> text, const TOperation& op, TLineRange range,
+                                          std::size_t pieceUnits) {
+  const auto [begin, end] = RangeSpan(text, range);
+  const std::basic_string_view<Unit> lines = text.substr(begin, end - begin);
+  // The plug-in reads the selection up to its first U+0000 and would leave
+  // the lines after it as they are, or garble them.
+  if (lines.find(Unit(0)) != std::basic_string_view<Unit>::npos) {
+    throw std::runtime_error("--lines cannot work on lines that hold a NUL character");
+  }
+  std::basic_string<Unit> out;
+  out.reserve(text.size());
+  out.append(text.substr(0, begin));
+  for (std::size_t from = 0; from < lines.size();) {
+    const std::size_t cut = NextCut(lines, from, pieceUnits);
+    const std::basic_string_view<Unit> piece = lines.substr(from, cut - from);
+    if (Apply(op, piece) == piece) {
+      out.append(piece);
+    } else {
+      AppendUtf16(RunCommandOnText(ToUtf16(piece), op.code), out);
+    }
+    from = cut;
+  }
+  out.append(text.substr(end));
+  return out;
 }
 
 template <class Unit>
 std::basic_string<Unit> LimitOnLines(std::basic_string_view<Unit> text, std::size_t max, TLineRange range) {
-  const std::size_t begin = LineStartOffset(text, range.first - 1);
-  const std::size_t end = begin + LineStartOffset(text.substr(begin), std::int64_t{range.last} - range.first + 1);
+  const auto [begin, end] = RangeSpan(text, range);
   std::basic_string<Unit> out(text.substr(0, begin));
   LimitBlankRunsTo(text.substr(begin, end - begin), max, out);
   out.append(text.substr(end));
@@ -108,12 +152,12 @@ std::optional<TLineRange> ParseLineRange(std::string_view text) {
 
 std::string TLineRangeEdit::Apply(std::string_view utf8) const {
   if (op_.IsLimit()) return LimitOnLines(utf8, op_.max, range_);
-  return Utf16ToUtf8(Apply(Utf8ToUtf16(utf8)));
+  return RunCommandOnLines(utf8, op_, range_, pieceUnits_);
 }
 
 std::u16string TLineRangeEdit::Apply(std::u16string_view utf16) const {
   if (op_.IsLimit()) return LimitOnLines(utf16, op_.max, range_);
-  return RunCommandOnLines(utf16, op_.code, range_);
+  return RunCommandOnLines(utf16, op_, range_, pieceUnits_);
 }
 
 }  // namespace cli

@@ -22,10 +22,6 @@ class HostDocument {
   std::u16string Substr(std::int32_t at, std::int32_t count) const;
   // Copies [at, at + count) to dest, which holds count units.
   void CopyOut(std::int32_t at, std::int32_t count, char16_t* dest) const { text_.CopyOut(at, count, dest); }
-  // True when the text from `at` on begins with `text`.
-  bool Matches(std::int32_t at, std::u16string_view text) const {
-    return at + static_cast<std::ptrdiff_t>(text.size()) <= Size() && text_.Matches(at, std::span(text.data(), text.size()));
-  }
   void SetText(std::u16string_view text);
   // Replaces [at, at + count) by `text`; lines follow the new text.
   void Replace(std::int32_t at, std::int32_t count, std::u16string_view text);

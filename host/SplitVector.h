@@ -42,16 +42,6 @@ class SplitVector {
     ForEachSpan(at, count, [&dest](const T* data, std::ptrdiff_t n) { dest = std::copy_n(data, n, dest); });
   }
 
-  // True when [at, at + items.size()) holds exactly items.
-  bool Matches(std::ptrdiff_t at, std::span<const T> items) const {
-    bool same = true;
-    ForEachSpan(at, static_cast<std::ptrdiff_t>(items.size()), [&](const T* data, std::ptrdiff_t n) {
-      same = same && std::equal(data, data + n, items.begin());
-      items = items.subspan(n);
-    });
-    return same;
-  }
-
   void Clear() {
     std::vector<T>().swap(body_);  // the memory goes too
     gapStart_ = 0;

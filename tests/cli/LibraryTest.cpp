@@ -171,11 +171,13 @@ std::pair<std::size_t, std::size_t> LineSpan(std::u16string_view text, int first
 }
 
 // Through the plug-in's command on the simulated editor, the lines come out
-// as the operation makes them of the selected text alone.
+// as the operation makes them of the selected text alone, in UTF-16 and in
+// UTF-8, whether they go through the editor at once or in pieces (1 and 5:
+// a cut after nearly every non-blank line).
 TEST(LineRangeEdit, EqualsTheOperationOnTheSelectedLines) {
   std::mt19937 rng(11);
   for (int i = 0; i < 300; ++i) {
-    std::u16string text = testsupport::RandomText(rng);
+    std::u16string text = testsupport::RandomText(rng, 24);
     std::replace(text.begin(), text.end(), u'\0', u'x');  // the host reads text up to U+0000
     const int lines = static_cast<int>(std::count_if(text.begin(), text.end(), [](char16_t u) { return u == u'\n' || u == u'\r'; })) + 2;
     const int first = std::uniform_int_distribution<int>(1, lines)(rng);
@@ -185,9 +187,14 @@ TEST(LineRangeEdit, EqualsTheOperationOnTheSelectedLines) {
       const std::u16string expected = text.substr(0, begin) +
                                       ApplyOperation(text.substr(begin, end - begin), code) +
                                       text.substr(end);
-      const cli::TLineRangeEdit edit({code, 0}, {first, last});
-      ASSERT_EQ(edit.Apply(std::u16string_view(text)), expected)
-          << "code " << int(code) << " lines " << first << ":" << last << " case " << i;
+      for (const std::size_t pieceUnits : {cli::TLineRangeEdit::kPieceUnits, std::size_t{1}, std::size_t{5}}) {
+        const cli::TLineRangeEdit edit({code, 0}, {first, last}, pieceUnits);
+        ASSERT_EQ(edit.Apply(std::u16string_view(text)), expected)
+            << "code " << int(code) << " lines " << first << ":" << last << " pieces " << pieceUnits << " case " << i;
+        ASSERT_EQ(edit.Apply(std::string_view(cli::Utf16ToUtf8(text))), cli::Utf16ToUtf8(expected))
+            << "UTF-8, code " << int(code) << " lines " << first << ":" << last << " pieces " << pieceUnits
+            << " case " << i;
+      }
     }
     const cli::TLineRangeEdit limit({cli::TOperation::kLimitCode, 1}, {first, last});
     ASSERT_EQ(limit.Apply(std::u16string_view(text)),
