@@ -73,14 +73,14 @@ std::size_t NextCut(std::basic_string_view<Unit> text, std::size_t from, std::si
   return text.size();
 }
 
-std::u16string ToUtf16(std::u16string_view text) { return std::u16string(text); }
-std::u16string ToUtf16(std::string_view utf8) { return Utf8ToUtf16(utf8); }
-void AppendUtf16(std::u16string_view text, std::u16string& out) { out.append(text); }
-void AppendUtf16(std::u16string_view text, std::string& out) { out += Utf16ToUtf8(text); }
+// UTF-16 as the editor holds it: UTF-16 text as it is, UTF-8 converted.
+std::u16string_view AsUtf16(std::u16string_view text) { return text; }
+std::u16string AsUtf16(std::string_view utf8) { return Utf8ToUtf16(utf8); }
 
 // The user selects every line of the editor's text, from column 0 of the
-// first line to the end, and picks the operation. Answers the edited text.
-std::u16string RunCommandOnText(std::u16string_view text, std::uint8_t code) {
+// first line to the end, and picks the operation; the text must come out as
+// `expected`.
+void RunCommandOnText(std::u16string_view text, std::uint8_t code, std::u16string_view expected) {
   SimulatedHost host(text);
   const std::int32_t last = host.LineCount() - 1;
   host.Select(POINT{0, 0}, POINT{static_cast<LONG>(host.LineText(last).size()), last});
@@ -92,9 +92,7 @@ std::u16string RunCommandOnText(std::u16string_view text, std::uint8_t code) {
   // The command stops any failure at its boundary, as the editor needs, and a
   // failed run leaves the text half written: check the result before it is
   // passed on.
-  std::u16string result = host.Text();
-  if (result != ApplyOperation(text, code)) throw std::runtime_error("the plug-in's command did not complete");
-  return result;
+  if (host.Text() != expected) throw std::runtime_error("the plug-in's command did not complete");
 }
 
 // Lines A to B go through the plug-in's command on the simulated editor, a
@@ -102,7 +100,9 @@ std::u16string RunCommandOnText(std::u16string_view text, std::uint8_t code) {
 // all of it selected. The pieces are cut after non-blank lines, so the result
 // is what one command over lines A to B gives, while the editor, the
 // plug-in's copies and its line lists stay the size of a piece. A piece that
-// the operation leaves as it is stays as it is without the editor.
+// the operation leaves as it is stays as it is without the editor; the
+// others go out as the command left them, which the check makes the
+// operation's result in the input's own units (no conversion back).
 template <class Unit>
 std::basic_string<Unit> RunCommandOnLines(std::basic_string_view<Unit> text, const TOperation& op, TLineRange range,
                                           std::size_t pieceUnits) {
@@ -119,11 +119,9 @@ std::basic_string<Unit> RunCommandOnLines(std::basic_string_view<Unit> text, con
   for (std::size_t from = 0; from < lines.size();) {
     const std::size_t cut = NextCut(lines, from, pieceUnits);
     const std::basic_string_view<Unit> piece = lines.substr(from, cut - from);
-    if (Apply(op, piece) == piece) {
-      out.append(piece);
-    } else {
-      AppendUtf16(RunCommandOnText(ToUtf16(piece), op.code), out);
-    }
+    const std::basic_string<Unit> edited = Apply(op, piece);
+    if (edited != piece) RunCommandOnText(AsUtf16(piece), op.code, AsUtf16(edited));
+    out.append(edited);
     from = cut;
   }
   out.append(text.substr(end));
