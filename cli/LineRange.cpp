@@ -4,9 +4,11 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "BlankLineOperations.h"
 #include "BlankRunLimit.h"
@@ -15,6 +17,7 @@
 #include "LineSplit.h"
 #include "SimulatedHost.h"
 #include "StandIn.h"
+#include "TextPieces.h"
 #include "Utf.h"
 
 namespace cli {
@@ -95,17 +98,35 @@ void RunCommandOnText(std::u16string_view text, std::uint8_t code, std::u16strin
   if (host.Text() != expected) throw std::runtime_error("the plug-in's command did not complete");
 }
 
+// One piece: the operation's result, checked against the command's. A piece
+// that the operation leaves as it is stays as it is without the editor; the
+// others go out as the command left them, which the check makes the
+// operation's result in the input's own units (no conversion back).
+template <class Unit>
+std::basic_string<Unit> EditPiece(std::basic_string_view<Unit> piece, const TOperation& op) {
+  std::basic_string<Unit> edited = Apply(op, piece);
+  if (edited != piece) RunCommandOnText(AsUtf16(piece), op.code, AsUtf16(edited));
+  return edited;
+}
+
+template <class Unit, class Write>
+void EditStretch(std::basic_string_view<Unit> lines, const TOperation& op, std::size_t pieceUnits, Write&& write) {
+  for (std::size_t from = 0; from < lines.size();) {
+    const std::size_t cut = NextCut(lines, from, pieceUnits);
+    write(std::basic_string_view<Unit>(EditPiece(lines.substr(from, cut - from), op)));
+    from = cut;
+  }
+}
+
 // Lines A to B go through the plug-in's command on the simulated editor, a
 // piece of about pieceUnits at a time: each piece is the editor's whole text,
 // all of it selected. The pieces are cut after non-blank lines, so the result
 // is what one command over lines A to B gives, while the editor, the
-// plug-in's copies and its line lists stay the size of a piece. A piece that
-// the operation leaves as it is stays as it is without the editor; the
-// others go out as the command left them, which the check makes the
-// operation's result in the input's own units (no conversion back).
-template <class Unit>
-std::basic_string<Unit> RunCommandOnLines(std::basic_string_view<Unit> text, const TOperation& op, TLineRange range,
-                                          std::size_t pieceUnits) {
+// plug-in's copies and its line lists stay the size of a piece. Each part of
+// the result goes to write() in order.
+template <class Unit, class Write>
+void RunCommandOnLines(std::basic_string_view<Unit> text, const TOperation& op, TLineRange range,
+                       std::size_t pieceUnits, Write&& write) {
   const auto [begin, end] = RangeSpan(text, range);
   const std::basic_string_view<Unit> lines = text.substr(begin, end - begin);
   // The plug-in reads the selection up to its first U+0000 and would leave
@@ -113,18 +134,37 @@ std::basic_string<Unit> RunCommandOnLines(std::basic_string_view<Unit> text, con
   if (lines.find(Unit(0)) != std::basic_string_view<Unit>::npos) {
     throw std::runtime_error("--lines cannot work on lines that hold a NUL character");
   }
+  write(text.substr(0, begin));
+  // The lines in a stretch per thread, each stretch cut after a non-blank
+  // line and edited piece by piece; the first stretch goes out as it is done,
+  // the others once it is.
+  const unsigned threads = lines.size() >= 4 * pieceUnits ? PieceThreads() : 1;
+  std::vector<std::size_t> bounds{0};
+  do {
+    bounds.push_back(NextCut(lines, bounds.back(), lines.size() / threads + 1));
+  } while (bounds.back() < lines.size());
+  std::vector<std::future<std::basic_string<Unit>>> others;
+  for (std::size_t i = 1; i + 1 < bounds.size(); ++i) {
+    others.push_back(std::async(std::launch::async, [&, i] {
+      std::basic_string<Unit> out;
+      out.reserve(bounds[i + 1] - bounds[i]);
+      EditStretch(lines.substr(bounds[i], bounds[i + 1] - bounds[i]), op, pieceUnits,
+                  [&out](std::basic_string_view<Unit> part) { out.append(part); });
+      return out;
+    }));
+  }
+  EditStretch(lines.substr(0, bounds[1]), op, pieceUnits, write);
+  // A failure comes out of get(); the futures left wait for their threads.
+  for (auto& other : others) write(std::basic_string_view<Unit>(other.get()));
+  write(text.substr(end));
+}
+
+template <class Unit>
+std::basic_string<Unit> RunCommandOnLines(std::basic_string_view<Unit> text, const TOperation& op, TLineRange range,
+                                          std::size_t pieceUnits) {
   std::basic_string<Unit> out;
   out.reserve(text.size());
-  out.append(text.substr(0, begin));
-  for (std::size_t from = 0; from < lines.size();) {
-    const std::size_t cut = NextCut(lines, from, pieceUnits);
-    const std::basic_string_view<Unit> piece = lines.substr(from, cut - from);
-    const std::basic_string<Unit> edited = Apply(op, piece);
-    if (edited != piece) RunCommandOnText(AsUtf16(piece), op.code, AsUtf16(edited));
-    out.append(edited);
-    from = cut;
-  }
-  out.append(text.substr(end));
+  RunCommandOnLines(text, op, range, pieceUnits, [&out](std::basic_string_view<Unit> part) { out.append(part); });
   return out;
 }
 
@@ -151,6 +191,13 @@ std::optional<TLineRange> ParseLineRange(std::string_view text) {
 std::string TLineRangeEdit::Apply(std::string_view utf8) const {
   if (op_.IsLimit()) return LimitOnLines(utf8, op_.max, range_);
   return RunCommandOnLines(utf8, op_, range_, pieceUnits_);
+}
+
+void TLineRangeEdit::Emit(std::string_view utf8, const std::function<void(std::string_view)>& sink) const {
+  if (op_.IsLimit()) return sink(LimitOnLines(utf8, op_.max, range_));
+  RunCommandOnLines(utf8, op_, range_, pieceUnits_, [&sink](std::string_view part) {
+    if (!part.empty()) sink(part);
+  });
 }
 
 std::u16string TLineRangeEdit::Apply(std::u16string_view utf16) const {

@@ -23,15 +23,19 @@ std::optional<TLineRange> ParseLineRange(std::string_view text);
 // The six operations run through the plug-in's own command on a simulated
 // editor, lines A to B selected as whole lines, a piece of the lines of about
 // pieceUnits code units at a time (cut after non-blank lines, so the result
-// is that of one command over all of them); `limit` runs on those lines
-// directly. Lines past the end of the text are not there.
+// is that of one command over all of them; pieces the operation leaves as
+// they are skip the editor), on up to eight threads, each with editors of its
+// own; `limit` runs on those lines directly. Lines past the end of the text
+// are not there.
 class TLineRangeEdit : public TTextEdit {
  public:
-  static constexpr std::size_t kPieceUnits = std::size_t{1} << 18;
+  static constexpr std::size_t kPieceUnits = std::size_t{1} << 15;
   TLineRangeEdit(TOperation op, TLineRange range, std::size_t pieceUnits = kPieceUnits)
       : op_(op), range_(range), pieceUnits_(pieceUnits) {}
   std::string Apply(std::string_view utf8) const override;
   std::u16string Apply(std::u16string_view utf16) const override;
+  // Lines before A, every piece and the lines after B, each as it is done.
+  void Emit(std::string_view utf8, const std::function<void(std::string_view)>& sink) const override;
 
  private:
   TOperation op_;

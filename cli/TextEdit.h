@@ -2,6 +2,7 @@
 // UTF-16 code units alike.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ class TTextEdit {
   virtual std::u16string Apply(std::u16string_view utf16) const = 0;
   // Appends the edited text to out.
   virtual void ApplyTo(std::string_view utf8, std::string& out) const { out += Apply(utf8); }
+  // Hands the edited text to sink in order, as one piece or several.
+  virtual void Emit(std::string_view utf8, const std::function<void(std::string_view)>& sink) const {
+    sink(Apply(utf8));
+  }
   // True when editing the pieces of a text cut after non-blank lines gives
   // the pieces of the edited text.
   virtual bool WorksOnPieces() const { return false; }

@@ -16,6 +16,7 @@ void HostDocument::SetText(std::u16string_view text) {
   text_.Clear();
   lines_.Reset();
   Replace(0, 0, text);
+  std::vector<std::int32_t>().swap(found_);  // a whole text's starts need not stay
 }
 
 bool HostDocument::StartsLine(std::int32_t offset) const {
@@ -25,8 +26,8 @@ bool HostDocument::StartsLine(std::int32_t offset) const {
   return offset == Size() || text_.At(offset) != u'\n';
 }
 
-std::vector<std::int32_t> HostDocument::StartsIn(std::int32_t from, std::int32_t to) const {
-  std::vector<std::int32_t> found;
+void HostDocument::FindStarts(std::int32_t from, std::int32_t to, std::vector<std::int32_t>& found) const {
+  found.clear();
   if (from > 0 && StartsLine(from)) found.push_back(from);
   // Past `from`, a line starts after every LF and after every CR not followed
   // by LF; one comparison passes over every unit above CR.
@@ -38,7 +39,6 @@ std::vector<std::int32_t> HostDocument::StartsIn(std::int32_t from, std::int32_t
     }
     from += static_cast<std::int32_t>(n);
   });
-  return found;
 }
 
 void HostDocument::Replace(std::int32_t at, std::int32_t count, std::u16string_view text) {
@@ -55,9 +55,9 @@ void HostDocument::Replace(std::int32_t at, std::int32_t count, std::u16string_v
   text_.Insert(at, std::span(text.data(), text.size()));
 
   const auto newEnd = static_cast<std::int32_t>(at + text.size());
-  const std::vector<std::int32_t> found = StartsIn(at, newEnd);
-  lines_.Insert(first, found);
-  lines_.ShiftAfter(first + static_cast<std::int32_t>(found.size()) - 1, newEnd - end);
+  FindStarts(at, newEnd, found_);
+  lines_.Insert(first, found_);
+  lines_.ShiftAfter(first + static_cast<std::int32_t>(found_.size()) - 1, newEnd - end);
 }
 
 std::int32_t HostDocument::LineContentEnd(std::int32_t line) const {

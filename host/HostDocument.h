@@ -36,9 +36,10 @@ class HostDocument {
  private:
   // True when a line starts at `offset` (0 < offset <= Size()).
   bool StartsLine(std::int32_t offset) const;
-  // The offsets in [from, to] at which a line starts, 0 left out.
-  std::vector<std::int32_t> StartsIn(std::int32_t from, std::int32_t to) const;
+  // The offsets in [from, to] at which a line starts, 0 left out, into found.
+  void FindStarts(std::int32_t from, std::int32_t to, std::vector<std::int32_t>& found) const;
 
   SplitVector<char16_t> text_;
   LineStarts lines_;
+  std::vector<std::int32_t> found_;  // scratch of Replace, kept to spare an allocation per edit
 };

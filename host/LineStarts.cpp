@@ -63,9 +63,8 @@ void LineStarts::Insert(std::int32_t first, std::span<const std::int32_t> starts
     return;
   }
   // Above the step, stored values lack the shift still to apply.
-  std::vector<std::int32_t> stored(starts.begin(), starts.end());
-  for (std::int32_t& value : stored) value -= stepLength_;
-  stored_.Insert(first, stored);
+  stored_.Insert(first, starts);
+  for (std::int32_t i = first; i < first + count; ++i) stored_[i] -= stepLength_;
 }
 
 void LineStarts::ShiftAfter(std::int32_t line, std::int32_t delta) {

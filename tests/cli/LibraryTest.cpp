@@ -172,8 +172,9 @@ std::pair<std::size_t, std::size_t> LineSpan(std::u16string_view text, int first
 
 // Through the plug-in's command on the simulated editor, the lines come out
 // as the operation makes them of the selected text alone, in UTF-16 and in
-// UTF-8, whether they go through the editor at once or in pieces (1 and 5:
-// a cut after nearly every non-blank line).
+// UTF-8 (whole or handed on as each piece is done), whether they go through
+// the editor at once or in pieces (1 and 5: a cut after nearly every
+// non-blank line).
 TEST(LineRangeEdit, EqualsTheOperationOnTheSelectedLines) {
   std::mt19937 rng(11);
   for (int i = 0; i < 300; ++i) {
@@ -191,9 +192,14 @@ TEST(LineRangeEdit, EqualsTheOperationOnTheSelectedLines) {
         const cli::TLineRangeEdit edit({code, 0}, {first, last}, pieceUnits);
         ASSERT_EQ(edit.Apply(std::u16string_view(text)), expected)
             << "code " << int(code) << " lines " << first << ":" << last << " pieces " << pieceUnits << " case " << i;
-        ASSERT_EQ(edit.Apply(std::string_view(cli::Utf16ToUtf8(text))), cli::Utf16ToUtf8(expected))
-            << "UTF-8, code " << int(code) << " lines " << first << ":" << last << " pieces " << pieceUnits
-            << " case " << i;
+        const std::string utf8 = cli::Utf16ToUtf8(text);
+        std::string emitted;
+        edit.Emit(utf8, [&emitted](std::string_view part) { emitted += part; });
+        for (const std::string& result : {edit.Apply(std::string_view(utf8)), emitted}) {
+          ASSERT_EQ(result, cli::Utf16ToUtf8(expected))
+              << "UTF-8, code " << int(code) << " lines " << first << ":" << last << " pieces " << pieceUnits
+              << " case " << i;
+        }
       }
     }
     const cli::TLineRangeEdit limit({cli::TOperation::kLimitCode, 1}, {first, last});
