@@ -125,11 +125,11 @@ PY
   for name in million oneline; do
     file=$work/$name.txt
     bytes=$(stat -c %s "$file")
-    n=$(( $(wc -l <"$file") + 1 ))
+    n=1000000  # every line: at most 1,000,000 (a lone CR before an LF line joins two)
     [ "$name" = oneline ] && n=3
     read -r t_whole m_whole c_whole < <(measure /dev/null "$tool" collapse "$file")
     read -r t_lines m_lines c_lines < <(measure /dev/null "$tool" collapse --lines "1:$n" "$file")
-    echo "-- $name: $bytes bytes, $(wc -l <"$file") line ends"
+    echo "-- $name: $bytes bytes"
     row "collapse" "$t_whole" "$m_whole" "$c_whole"
     row "collapse --lines 1:$n" "$t_lines" "$m_lines" "$c_lines"
     echo "--lines / whole: time $(ratio "$t_lines" "$t_whole") (goal <= 3)," \
