@@ -123,12 +123,11 @@ LRESULT SimulatedHost::Dispatch(Message& message) {
       const auto* request = Pointer<const LineRequest>(wParam);
       if (request == nullptr) return 0;
       message.request = *request;
+      // A line that is not there reads as empty.
       const std::int32_t line = request->line;
-      if (line < 0 || line >= LineCount()) {
-        return ReadText(0, 0, request->cchBuffer, Pointer<char16_t>(static_cast<std::uintptr_t>(lParam)), message);
-      }
-      return ReadText(document_.LineStart(line), document_.LineLength(line), request->cchBuffer,
-                      Pointer<char16_t>(static_cast<std::uintptr_t>(lParam)), message);
+      const bool there = line >= 0 && line < LineCount();
+      return ReadText(there ? document_.LineStart(line) : 0, there ? document_.LineLength(line) : 0,
+                      request->cchBuffer, Pointer<char16_t>(static_cast<std::uintptr_t>(lParam)), message);
     }
     case HOSTMSG_INSERT_STRING: {
       const auto* text = Pointer<const char16_t>(static_cast<std::uintptr_t>(lParam));
