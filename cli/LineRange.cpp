@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <limits>
-#include <future>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -15,6 +15,7 @@
 #include "GapwrightControl.h"
 #include "HostWindow.h"
 #include "LineSplit.h"
+#include "OrderedWork.h"
 #include "SimulatedHost.h"
 #include "StandIn.h"
 #include "TextPieces.h"
@@ -105,17 +106,20 @@ void RunCommandOnText(std::u16string_view text, std::uint8_t code, std::u16strin
 template <class Unit>
 std::basic_string<Unit> EditPiece(std::basic_string_view<Unit> piece, const TOperation& op) {
   std::basic_string<Unit> edited = Apply(op, piece);
-  if (edited != piece) RunCommandOnText(AsUtf16(piece), op.code, AsUtf16(edited));
+  if (edited != piece) {
+    // The UTF-16 engine, quicker than converting `edited`: the engines agree.
+    const auto text = AsUtf16(piece);
+    RunCommandOnText(text, op.code, ApplyOperation(text, op.code));
+  }
   return edited;
 }
 
-template <class Unit, class Write>
-void EditStretch(std::basic_string_view<Unit> lines, const TOperation& op, std::size_t pieceUnits, Write&& write) {
-  for (std::size_t from = 0; from < lines.size();) {
-    const std::size_t cut = NextCut(lines, from, pieceUnits);
-    write(std::basic_string_view<Unit>(EditPiece(lines.substr(from, cut - from), op)));
-    from = cut;
-  }
+// Where the pieces of the lines end, in order.
+template <class Unit>
+std::vector<std::size_t> PieceEnds(std::basic_string_view<Unit> lines, std::size_t pieceUnits) {
+  std::vector<std::size_t> ends;
+  for (std::size_t from = 0; from < lines.size(); from = ends.back()) ends.push_back(NextCut(lines, from, pieceUnits));
+  return ends;
 }
 
 // Lines A to B go through the plug-in's command on the simulated editor, a
@@ -135,27 +139,22 @@ void RunCommandOnLines(std::basic_string_view<Unit> text, const TOperation& op, 
     throw std::runtime_error("--lines cannot work on lines that hold a NUL character");
   }
   write(text.substr(0, begin));
-  // The lines in a stretch per thread, each stretch cut after a non-blank
-  // line and edited piece by piece; the first stretch goes out as it is done,
-  // the others once it is.
-  const unsigned threads = lines.size() >= 4 * pieceUnits ? PieceThreads() : 1;
-  std::vector<std::size_t> bounds{0};
-  do {
-    bounds.push_back(NextCut(lines, bounds.back(), lines.size() / threads + 1));
-  } while (bounds.back() < lines.size());
-  std::vector<std::future<std::basic_string<Unit>>> others;
-  for (std::size_t i = 1; i + 1 < bounds.size(); ++i) {
-    others.push_back(std::async(std::launch::async, [&, i] {
-      std::basic_string<Unit> out;
-      out.reserve(bounds[i + 1] - bounds[i]);
-      EditStretch(lines.substr(bounds[i], bounds[i + 1] - bounds[i]), op, pieceUnits,
-                  [&out](std::basic_string_view<Unit> part) { out.append(part); });
-      return out;
-    }));
+  const std::vector<std::size_t> ends = PieceEnds(lines, pieceUnits);
+  auto piece = [&](std::size_t k) {
+    const std::size_t from = k == 0 ? 0 : ends[k - 1];
+    return lines.substr(from, ends[k] - from);
+  };
+  // A few pieces stay on this thread (so a single piece never leaves it);
+  // more go to up to eight threads, each with editors of its own, two
+  // results ahead at most.
+  if (ends.size() < 4) {
+    for (std::size_t k = 0; k < ends.size(); ++k) write(std::basic_string_view<Unit>(EditPiece(piece(k), op)));
+  } else {
+    std::vector<std::function<std::basic_string<Unit>()>> jobs;
+    for (std::size_t k = 0; k < ends.size(); ++k) jobs.push_back([&op, part = piece(k)] { return EditPiece(part, op); });
+    TOrderedWork<std::basic_string<Unit>> work(std::move(jobs), PieceThreads(), 2);
+    for (std::size_t k = 0; k < work.Count(); ++k) write(std::basic_string_view<Unit>(work.Take(k)));
   }
-  EditStretch(lines.substr(0, bounds[1]), op, pieceUnits, write);
-  // A failure comes out of get(); the futures left wait for their threads.
-  for (auto& other : others) write(std::basic_string_view<Unit>(other.get()));
   write(text.substr(end));
 }
 
