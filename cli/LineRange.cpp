@@ -44,10 +44,31 @@ class TMenuChoice {
   TMenuChoice& operator=(const TMenuChoice&) = delete;
 };
 
-// Offset of the start of line `index` (0-based), or the text's size.
+// Line ends in [at, at + kBlock): every LF, and every CR that no LF follows
+// (the unit after the block is looked at, so at + kBlock < text.size()). A
+// loop without an early exit, which the compiler turns into vector code.
+constexpr std::size_t kBlock = 4096;
+template <class Unit>
+std::int64_t LineEndsInBlock(std::basic_string_view<Unit> text, std::size_t at) {
+  const Unit* p = text.data() + at;
+  std::int64_t ends = 0;
+  for (std::size_t i = 0; i < kBlock; ++i) ends += (p[i] == Unit('\n')) + (p[i] == Unit('\r') && p[i + 1] != Unit('\n'));
+  return ends;
+}
+
+// Offset of the start of line `index` (0-based), or the text's size. Blocks
+// holding fewer line ends than lines are left to pass are passed by counting;
+// a block may end inside a line (or a CR LF), which the walk by LineEnd then
+// finishes.
 template <class Unit>
 std::size_t LineStartOffset(std::basic_string_view<Unit> text, std::int64_t index) {
   std::size_t start = 0;
+  while (index > 0 && text.size() - start > kBlock) {
+    const std::int64_t ends = LineEndsInBlock(text, start);
+    if (ends >= index) break;
+    index -= ends;
+    start += kBlock;
+  }
   for (; index > 0 && start < text.size(); --index) start = units::LineEnd(text, start);
   return start;
 }

@@ -209,6 +209,29 @@ TEST(LineRangeEdit, EqualsTheOperationOnTheSelectedLines) {
   }
 }
 
+// Lines are found by counting line ends a block of 4096 units at a time on
+// long texts: a range starting or ending anywhere, a CR LF cut by a block's
+// end included, still takes exactly its lines.
+TEST(LineRangeEdit, FindsItsLinesInLongTexts) {
+  std::mt19937 rng(12);
+  std::u16string text;
+  while (text.size() < 20000) text += testsupport::RandomText(rng, 40);
+  std::replace(text.begin(), text.end(), u'\0', u'x');
+  const int lines = static_cast<int>(std::count_if(text.begin(), text.end(), [](char16_t u) { return u == u'\n' || u == u'\r'; }));
+  for (int i = 0; i < 40; ++i) {
+    const int first = std::uniform_int_distribution<int>(1, lines)(rng);
+    const int last = std::uniform_int_distribution<int>(first, lines + 1)(rng);
+    const auto [begin, end] = LineSpan(text, first, last);
+    const std::u16string expected = text.substr(0, begin) +
+                                    cli::LimitBlankRuns<char16_t>(text.substr(begin, end - begin), 1) +
+                                    text.substr(end);
+    const cli::TLineRangeEdit limit({cli::TOperation::kLimitCode, 1}, {first, last});
+    ASSERT_EQ(limit.Apply(std::u16string_view(text)), expected) << "lines " << first << ":" << last;
+    ASSERT_EQ(limit.Apply(std::string_view(cli::Utf16ToUtf8(text))), cli::Utf16ToUtf8(expected))
+        << "UTF-8, lines " << first << ":" << last;
+  }
+}
+
 // The editor's text ends at U+0000, so a NUL inside the range is refused
 // rather than leaving the lines after it unprocessed.
 TEST(LineRangeEdit, RefusesANulCharacterInsideTheRange) {
