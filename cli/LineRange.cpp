@@ -140,7 +140,7 @@ void RunCommandOnText(std::u16string_view text, std::uint8_t code, std::u16strin
   // The command stops any failure at its boundary, as the editor needs, and a
   // failed run leaves the text half written: check the result before it is
   // passed on.
-  if (host.Text() != expected) throw std::runtime_error("the plug-in's command did not complete");
+  if (!host.TextEquals(expected)) throw std::runtime_error("the plug-in's command did not complete");
 }
 
 // One piece: the operation's result, checked against the command's. A piece

@@ -19,6 +19,7 @@ class HostDocument {
 
   std::int32_t Size() const { return static_cast<std::int32_t>(text_.Size()); }
   std::u16string Text() const { return Substr(0, Size()); }
+  bool TextEquals(std::u16string_view text) const { return text_.Equals(std::span(text.data(), text.size())); }
   std::u16string Substr(std::int32_t at, std::int32_t count) const;
   // Copies [at, at + count) to dest, which holds count units.
   void CopyOut(std::int32_t at, std::int32_t count, char16_t* dest) const { text_.CopyOut(at, count, dest); }

@@ -172,6 +172,7 @@ void SimulatedHost::InsertString(std::u16string_view text) {
 }
 
 std::u16string SimulatedHost::Text() const { return document_.Text(); }
+bool SimulatedHost::TextEquals(std::u16string_view text) const { return document_.TextEquals(text); }
 
 void SimulatedHost::SetText(std::u16string_view text) {
   document_.SetText(text);

@@ -33,6 +33,7 @@ class SimulatedHost {
   // The document: UTF-16; logical lines end at CR LF, CR or LF; a final
   // terminator opens an empty last line.
   std::u16string Text() const;
+  bool TextEquals(std::u16string_view text) const;  // without a copy of the document
   void SetText(std::u16string_view text);  // caret and anchor to (0,0), nothing selected
   std::int32_t LineCount() const;          // logical lines (>= 1)
   std::u16string LineText(std::int32_t line) const;  // without its terminator

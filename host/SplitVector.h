@@ -42,6 +42,13 @@ class SplitVector {
     ForEachSpan(at, count, [&dest](const T* data, std::ptrdiff_t n) { dest = std::copy_n(data, n, dest); });
   }
 
+  // True when the elements are exactly items.
+  bool Equals(std::span<const T> items) const {
+    if (static_cast<std::ptrdiff_t>(items.size()) != Size()) return false;
+    return std::equal(body_.begin(), body_.begin() + gapStart_, items.begin()) &&
+           std::equal(body_.begin() + gapStart_ + gapLength_, body_.end(), items.begin() + gapStart_);
+  }
+
   void Clear() {
     std::vector<T>().swap(body_);  // the memory goes too
     gapStart_ = 0;
