@@ -143,15 +143,15 @@ void RunCommandOnText(std::u16string_view text, std::uint8_t code, std::u16strin
   if (!host.TextEquals(expected)) throw std::runtime_error("the plug-in's command did not complete");
 }
 
-// One piece: the operation's result, checked against the command's. A piece
-// that the operation leaves as it is stays as it is without the editor; the
-// others go out as the command left them, which the check makes the
-// operation's result in the input's own units (no conversion back).
+// One piece: the operation's result in the input's own units (no conversion
+// back), once the command has made the same of it. A piece that the
+// operation leaves as it is stays as it is without the editor.
 template <class Unit>
 std::basic_string<Unit> EditPiece(std::basic_string_view<Unit> piece, const TOperation& op) {
   std::basic_string<Unit> edited = Apply(op, piece);
   if (edited != piece) {
-    // The UTF-16 engine, quicker than converting `edited`: the engines agree.
+    // Checked against the UTF-16 engine, quicker than converting `edited`
+    // (the UTF-8 and UTF-16 engines agree, which a fuzz target checks).
     const auto text = AsUtf16(piece);
     RunCommandOnText(text, op.code, ApplyOperation(text, op.code));
   }
