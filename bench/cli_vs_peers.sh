@@ -11,7 +11,8 @@
 #   (the same result written into a file in the same folder)
 # and prints the median times, their ratios and the peak memory (GNU time).
 # Goals: collapse within 1.5x cat -s and faster than awk NF; peak memory at
-# most 3x the file size; -i within 1.3x of writing to standard output.
+# most 3x the file size; -i within 1.3x of writing to standard output. At
+# the end, --lines against the whole-file run (lines_vs_whole).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 size_mb=${1:-100}
@@ -121,3 +122,50 @@ echo "collapse / awk NF : $(ratio "$t_collapse" "$t_awk")   (goal < 1)"
 echo "delete   / awk NF : $(ratio "$t_delete" "$t_awk")"
 echo "-i       / >file  : $(ratio "$t_inplace" "$t_stdout")   (goal <= 1.3), peak memory $(ratio "$m_inplace" "$m_stdout")"
 echo "peak memory / file size: collapse $(ratio "$m_collapse * 1024" "$bytes"), delete $(ratio "$m_delete * 1024" "$bytes")   (goal <= 3)"
+
+# --lines against the whole-file run: the plug-in's own command on the
+# simulated editor, over every line of a text of 1,000,000 lines (mixed
+# terminators and blank runs, as above) and over a single line of
+# ${size_mb} MB. Goals: at most 3x the whole-file run's wall time and at most
+# 4x the file size in peak memory.
+lines_vs_whole() {
+  echo "== generating 1,000,000 lines and a single line of ${size_mb} MB" >&2
+  python3 - "$work/million.txt" "$work/oneline.txt" "$size_mb" <<'PY'
+import random, sys
+random.seed(2)
+million, oneline, size = sys.argv[1], sys.argv[2], int(sys.argv[3]) * 1000 * 1000
+words = ["空白行", "テキスト", "編集", "段落", "文字", "line", "blank", "text", "行末", "改行"]
+blanks = ["", "", "", " ", "\t", "\u3000"]
+terminators = ["\r\n"] * 8 + ["\n", "\r"]
+def line():
+    if random.random() < 0.3:
+        return random.choice(blanks)
+    return " ".join(random.choice(words) for _ in range(random.randint(2, 12)))
+pool = [line() + random.choice(terminators) for _ in range(20000)]
+with open(million, "w", encoding="utf-8", newline="") as out:
+    out.write("".join(random.choice(pool) for _ in range(1000000)))
+with open(oneline, "wb") as out:
+    chunk = " ".join(random.choice(words) for _ in range(200000)).encode()
+    written = 0
+    while written < size:
+        piece = chunk[: size - written]
+        out.write(piece)
+        written += len(piece)
+PY
+  # the files are given by name; row() relates memory to $bytes
+  local name file n t_whole m_whole c_whole t_lines m_lines c_lines bytes
+  for name in million oneline; do
+    file=$work/$name.txt
+    bytes=$(stat -c %s "$file")
+    n=1000000  # every line: at most 1,000,000 (a lone CR before an LF line joins two)
+    [ "$name" = oneline ] && n=3
+    read -r t_whole m_whole c_whole < <(measure /dev/null "$tool" collapse "$file")
+    read -r t_lines m_lines c_lines < <(measure /dev/null "$tool" collapse --lines "1:$n" "$file")
+    echo "-- $name: $bytes bytes"
+    row "collapse" "$t_whole" "$m_whole" "$c_whole"
+    row "collapse --lines 1:$n" "$t_lines" "$m_lines" "$c_lines"
+    echo "--lines / whole: time $(ratio "$t_lines" "$t_whole") (goal <= 3)," \
+      "peak memory / file size $(ratio "$m_lines * 1024" "$bytes") (goal <= 4)"
+  done
+}
+lines_vs_whole

@@ -1,5 +1,7 @@
 // The simulated host on a document of a million lines: what the write-back
-// costs it, a caret placement per unchanged line and line edits top-down.
+// costs it, a caret placement per unchanged line and line edits top-down,
+// reading the selection, and edits at the end of one very long line. The
+// host logs nothing unless asked.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -29,7 +31,6 @@ LPARAM At(const POINT& point) { return reinterpret_cast<LPARAM>(&point); }
 // One HOSTMSG_SET_CARET_POS to every line start, top down.
 void BM_CaretWalk(benchmark::State& state) {
   SimulatedHost host(Document());
-  host.SetLogging(false);
   for (auto _ : state) {
     for (std::int32_t line = 0; line < kLines; ++line) {
       const POINT point{0, line};
@@ -49,7 +50,6 @@ void BM_LineEditsTopDown(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     SimulatedHost host(Document());
-    host.SetLogging(false);
     state.ResumeTiming();
     std::int32_t line = 0;
     for (std::int32_t i = 0; i < edits; ++i, line += spacing) {
@@ -73,7 +73,6 @@ BENCHMARK(BM_LineEditsTopDown)->Arg(1000)->Arg(5000)->Unit(benchmark::kMilliseco
 // The same walk with soft wrap, where view positions need the row cache.
 void BM_CaretWalkWrapped(benchmark::State& state) {
   SimulatedHost host(Document());
-  host.SetLogging(false);
   host.SetWrapWidth(4);
   for (auto _ : state) {
     for (std::int32_t line = 0; line < kLines; ++line) {
@@ -84,6 +83,39 @@ void BM_CaretWalkWrapped(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 BENCHMARK(BM_CaretWalkWrapped)->Unit(benchmark::kMillisecond);
+
+// The plug-in's two-call read of a selection of the whole document: the size
+// is answered without a copy, the text copied once, straight into the buffer.
+void BM_ReadSelection(benchmark::State& state) {
+  SimulatedHost host(Document());
+  host.HandleMessage(HOSTMSG_EXEC_COMMAND, HOSTCMD_SELECT_ALL, 0);
+  std::u16string buffer(Document().size() + 1, u'\0');
+  for (auto _ : state) {
+    const LRESULT size = host.HandleMessage(HOSTMSG_GET_SEL_TEXT, 0, 0);
+    host.HandleMessage(HOSTMSG_GET_SEL_TEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer.data()));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Document().size() * 2));
+}
+BENCHMARK(BM_ReadSelection)->Unit(benchmark::kMillisecond);
+
+// One line of ten million units, its end edited a thousand times as a
+// write-back does: no line starts to move, and the gap grows by an eighth of
+// the text, not by copying it for each edit.
+void BM_LongLineEdits(benchmark::State& state) {
+  const std::u16string line(10'000'000, u'x');
+  for (auto _ : state) {
+    state.PauseTiming();
+    SimulatedHost host(line);
+    state.ResumeTiming();
+    for (int i = 0; i < 1000; ++i) {
+      const POINT end{static_cast<LONG>(line.size()) + i * 4, 0};
+      host.HandleMessage(HOSTMSG_SET_CARET_POS, POS_LOGICAL, At(end));
+      host.HandleMessage(HOSTMSG_INSERT_STRING, 0, reinterpret_cast<LPARAM>(u"more"));
+    }
+    benchmark::DoNotOptimize(host.LineCount());
+  }
+}
+BENCHMARK(BM_LongLineEdits)->Unit(benchmark::kMillisecond);
 
 // Loading the document: the line starts found in one pass.
 void BM_SetText(benchmark::State& state) {

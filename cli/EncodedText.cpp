@@ -22,7 +22,7 @@ void EditUtf8(std::string_view bom, std::string_view body, bool checked, const T
   if (edit.WorksOnPieces()) {
     EditInPieces(body, edit, kPieceSize, sink, threads);
   } else {
-    sink(edit.Apply(body));
+    edit.Emit(body, sink);
   }
 }
 

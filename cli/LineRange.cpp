@@ -3,16 +3,26 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "BlankLineOperations.h"
 #include "BlankRunLimit.h"
 #include "GapwrightControl.h"
 #include "HostWindow.h"
 #include "LineSplit.h"
+#include "OrderedWork.h"
 #include "SimulatedHost.h"
 #include "StandIn.h"
+#include "TextPieces.h"
 #include "Utf.h"
 
 namespace cli {
@@ -38,36 +48,90 @@ class TMenuChoice {
   TMenuChoice& operator=(const TMenuChoice&) = delete;
 };
 
-// Offset of the start of line `index` (0-based), or the text's size.
+// Line ends in [at, at + kBlock): every LF, and every CR that no LF follows
+// (the unit after the block is looked at, so at + kBlock < text.size()).
+constexpr std::size_t kBlock = 4096;
+template <class Unit>
+std::int64_t LineEndsInBlock(std::basic_string_view<Unit> text, std::size_t at) {
+  const Unit* p = text.data() + at;
+  std::int64_t ends = 0;
+  for (std::size_t i = 0; i < kBlock; ++i) ends += (p[i] == Unit('\n')) + (p[i] == Unit('\r') && p[i + 1] != Unit('\n'));
+  return ends;
+}
+
+#ifdef __SSE2__
+// Bytes 16 at a time: a bit per LF, per CR and per LF one byte on.
+template <>
+std::int64_t LineEndsInBlock(std::string_view text, std::size_t at) {
+  const char* p = text.data() + at;
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  std::int64_t ends = 0;
+  for (std::size_t i = 0; i < kBlock; i += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, lf)));
+    const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, cr)));
+    const unsigned lfNext = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
+    ends += __builtin_popcount(lfs) + __builtin_popcount(crs & ~lfNext);
+  }
+  return ends;
+}
+#endif
+
+// Offset of the start of line `index` (0-based), or the text's size. Blocks
+// holding fewer line ends than lines are left to pass are passed by counting;
+// a block may end inside a line (or a CR LF), which the walk by LineEnd then
+// finishes.
 template <class Unit>
 std::size_t LineStartOffset(std::basic_string_view<Unit> text, std::int64_t index) {
   std::size_t start = 0;
+  while (index > 0 && text.size() - start > kBlock) {
+    const std::int64_t ends = LineEndsInBlock(text, start);
+    if (ends >= index) break;
+    index -= ends;
+    start += kBlock;
+  }
   for (; index > 0 && start < text.size(); --index) start = units::LineEnd(text, start);
   return start;
 }
 
-// The user selects lines A to B from column 0 of A to column 0 of B + 1 (to
-// the end of B when it is the last line) and picks the operation.
-std::u16string RunCommandOnLines(std::u16string_view text, std::uint8_t code, TLineRange range) {
-  SimulatedHost host(text);
-  host.SetLogging(false);
-  const std::int32_t count = host.LineCount();
-  const std::int32_t top = range.first - 1;
-  if (top >= count) return std::u16string(text);
-  const std::int32_t bottom = std::min(range.last, count) - 1;
-  const POINT anchor{0, top};
-  const POINT caret = bottom + 1 < count
-                          ? POINT{0, bottom + 1}
-                          : POINT{static_cast<LONG>(host.LineText(bottom).size()), bottom};
-  // An empty selection would make the command work on the whole text.
-  if (caret.x == anchor.x && caret.y == anchor.y) return std::u16string(text);
-  host.Select(anchor, caret);
-  // The plug-in reads the selection up to its first U+0000 and would leave
-  // the lines after it as they are, or garble them.
-  if (host.SelectedText().find(u'\0') != std::u16string::npos) {
-    throw std::runtime_error("--lines cannot work on lines that hold a NUL character");
+// Lines A to B as [begin, end) of the text: from the start of A to the start
+// of B + 1, or to the end of the text; empty when A lies past the end.
+template <class Unit>
+std::pair<std::size_t, std::size_t> RangeSpan(std::basic_string_view<Unit> text, TLineRange range) {
+  const std::size_t begin = LineStartOffset(text, range.first - 1);
+  const std::size_t end =
+      begin + LineStartOffset(text.substr(begin), std::int64_t{range.last} - range.first + 1);
+  return {begin, end};
+}
+
+// The first line end at or after from + minUnits that follows a non-blank
+// line (text.size() when there is none): no run of blank lines is cut, so
+// the operation on the pieces gives the pieces of the operation on the whole.
+template <class Unit>
+std::size_t NextCut(std::basic_string_view<Unit> text, std::size_t from, std::size_t minUnits) {
+  if (minUnits >= text.size() - from) return text.size();
+  std::size_t end = units::LineEnd(text, from + std::max<std::size_t>(minUnits, 1) - 1);
+  while (end < text.size()) {
+    const std::size_t start = units::LineStart(text, end);
+    if (!units::TrimsToEmpty(text.substr(start, end - start))) return end;
+    end = units::LineEnd(text, end);
   }
-  const std::u16string selected = host.SelectedText();
+  return text.size();
+}
+
+// UTF-16 as the editor holds it: UTF-16 text as it is, UTF-8 converted.
+std::u16string_view AsUtf16(std::u16string_view text) { return text; }
+std::u16string AsUtf16(std::string_view utf8) { return Utf8ToUtf16(utf8); }
+
+// The user selects every line of the editor's text, from column 0 of the
+// first line to the end, and picks the operation; the text must come out as
+// `expected`.
+void RunCommandOnText(std::u16string_view text, std::uint8_t code, std::u16string_view expected) {
+  SimulatedHost host(text);
+  const std::int32_t last = host.LineCount() - 1;
+  host.Select(POINT{0, 0}, POINT{static_cast<LONG>(host.LineText(last).size()), last});
   HostWindow window(host);
   {
     TMenuChoice choice(code);
@@ -76,19 +140,80 @@ std::u16string RunCommandOnLines(std::u16string_view text, std::uint8_t code, TL
   // The command stops any failure at its boundary, as the editor needs, and a
   // failed run leaves the text half written: check the result before it is
   // passed on.
-  const std::size_t begin = LineStartOffset(text, top);
-  const std::u16string expected = std::u16string(text.substr(0, begin)) +
-                                  ApplyOperation(selected, code) +
-                                  std::u16string(text.substr(begin + selected.size()));
-  std::u16string result = host.Text();
-  if (result != expected) throw std::runtime_error("the plug-in's command did not complete");
-  return result;
+  if (!host.TextEquals(expected)) throw std::runtime_error("the plug-in's command did not complete");
+}
+
+// One piece: the operation's result in the input's own units (no conversion
+// back), once the command has made the same of it. A piece that the
+// operation leaves as it is stays as it is without the editor.
+template <class Unit>
+std::basic_string<Unit> EditPiece(std::basic_string_view<Unit> piece, const TOperation& op) {
+  std::basic_string<Unit> edited = Apply(op, piece);
+  if (edited != piece) {
+    // Checked against the UTF-16 engine, quicker than converting `edited`
+    // (the UTF-8 and UTF-16 engines agree, which a fuzz target checks).
+    const auto text = AsUtf16(piece);
+    RunCommandOnText(text, op.code, ApplyOperation(text, op.code));
+  }
+  return edited;
+}
+
+// Where the pieces of the lines end, in order.
+template <class Unit>
+std::vector<std::size_t> PieceEnds(std::basic_string_view<Unit> lines, std::size_t pieceUnits) {
+  std::vector<std::size_t> ends;
+  for (std::size_t from = 0; from < lines.size(); from = ends.back()) ends.push_back(NextCut(lines, from, pieceUnits));
+  return ends;
+}
+
+// Lines A to B go through the plug-in's command on the simulated editor, a
+// piece of about pieceUnits at a time: each piece is the editor's whole text,
+// all of it selected. The pieces are cut after non-blank lines, so the result
+// is what one command over lines A to B gives, while the editor, the
+// plug-in's copies and its line lists stay the size of a piece. Each part of
+// the result goes to write() in order.
+template <class Unit, class Write>
+void RunCommandOnLines(std::basic_string_view<Unit> text, const TOperation& op, TLineRange range,
+                       std::size_t pieceUnits, Write&& write) {
+  const auto [begin, end] = RangeSpan(text, range);
+  const std::basic_string_view<Unit> lines = text.substr(begin, end - begin);
+  // The plug-in reads the selection up to its first U+0000 and would leave
+  // the lines after it as they are, or garble them.
+  if (lines.find(Unit(0)) != std::basic_string_view<Unit>::npos) {
+    throw std::runtime_error("--lines cannot work on lines that hold a NUL character");
+  }
+  write(text.substr(0, begin));
+  const std::vector<std::size_t> ends = PieceEnds(lines, pieceUnits);
+  auto piece = [&](std::size_t k) {
+    const std::size_t from = k == 0 ? 0 : ends[k - 1];
+    return lines.substr(from, ends[k] - from);
+  };
+  // A few pieces stay on this thread (so a single piece never leaves it);
+  // more go to up to eight threads, each with editors of its own, two
+  // results ahead at most.
+  if (ends.size() < 4) {
+    for (std::size_t k = 0; k < ends.size(); ++k) write(std::basic_string_view<Unit>(EditPiece(piece(k), op)));
+  } else {
+    std::vector<std::function<std::basic_string<Unit>()>> jobs;
+    for (std::size_t k = 0; k < ends.size(); ++k) jobs.push_back([&op, part = piece(k)] { return EditPiece(part, op); });
+    TOrderedWork<std::basic_string<Unit>> work(std::move(jobs), PieceThreads(), 2);
+    for (std::size_t k = 0; k < work.Count(); ++k) write(std::basic_string_view<Unit>(work.Take(k)));
+  }
+  write(text.substr(end));
+}
+
+template <class Unit>
+std::basic_string<Unit> RunCommandOnLines(std::basic_string_view<Unit> text, const TOperation& op, TLineRange range,
+                                          std::size_t pieceUnits) {
+  std::basic_string<Unit> out;
+  out.reserve(text.size());
+  RunCommandOnLines(text, op, range, pieceUnits, [&out](std::basic_string_view<Unit> part) { out.append(part); });
+  return out;
 }
 
 template <class Unit>
 std::basic_string<Unit> LimitOnLines(std::basic_string_view<Unit> text, std::size_t max, TLineRange range) {
-  const std::size_t begin = LineStartOffset(text, range.first - 1);
-  const std::size_t end = begin + LineStartOffset(text.substr(begin), std::int64_t{range.last} - range.first + 1);
+  const auto [begin, end] = RangeSpan(text, range);
   std::basic_string<Unit> out(text.substr(0, begin));
   LimitBlankRunsTo(text.substr(begin, end - begin), max, out);
   out.append(text.substr(end));
@@ -108,12 +233,19 @@ std::optional<TLineRange> ParseLineRange(std::string_view text) {
 
 std::string TLineRangeEdit::Apply(std::string_view utf8) const {
   if (op_.IsLimit()) return LimitOnLines(utf8, op_.max, range_);
-  return Utf16ToUtf8(Apply(Utf8ToUtf16(utf8)));
+  return RunCommandOnLines(utf8, op_, range_, pieceUnits_);
+}
+
+void TLineRangeEdit::Emit(std::string_view utf8, const std::function<void(std::string_view)>& sink) const {
+  if (op_.IsLimit()) return sink(LimitOnLines(utf8, op_.max, range_));
+  RunCommandOnLines(utf8, op_, range_, pieceUnits_, [&sink](std::string_view part) {
+    if (!part.empty()) sink(part);
+  });
 }
 
 std::u16string TLineRangeEdit::Apply(std::u16string_view utf16) const {
   if (op_.IsLimit()) return LimitOnLines(utf16, op_.max, range_);
-  return RunCommandOnLines(utf16, op_.code, range_);
+  return RunCommandOnLines(utf16, op_, range_, pieceUnits_);
 }
 
 }  // namespace cli

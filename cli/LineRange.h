@@ -1,6 +1,7 @@
 // `--lines A:B`: the operation on lines A to B only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -20,17 +21,26 @@ struct TLineRange {
 std::optional<TLineRange> ParseLineRange(std::string_view text);
 
 // The six operations run through the plug-in's own command on a simulated
-// editor holding the text, with lines A to B selected as whole lines; `limit`
-// runs on those lines directly. Lines past the end of the text are not there.
+// editor, lines A to B selected as whole lines, a piece of the lines of about
+// pieceUnits code units at a time (cut after non-blank lines, so the result
+// is that of one command over all of them; pieces the operation leaves as
+// they are skip the editor), on up to eight threads, each with editors of its
+// own; `limit` runs on those lines directly. Lines past the end of the text
+// are not there.
 class TLineRangeEdit : public TTextEdit {
  public:
-  TLineRangeEdit(TOperation op, TLineRange range) : op_(op), range_(range) {}
+  static constexpr std::size_t kPieceUnits = std::size_t{1} << 14;
+  TLineRangeEdit(TOperation op, TLineRange range, std::size_t pieceUnits = kPieceUnits)
+      : op_(op), range_(range), pieceUnits_(pieceUnits) {}
   std::string Apply(std::string_view utf8) const override;
   std::u16string Apply(std::u16string_view utf16) const override;
+  // Lines before A, every piece and the lines after B, each as it is done.
+  void Emit(std::string_view utf8, const std::function<void(std::string_view)>& sink) const override;
 
  private:
   TOperation op_;
   TLineRange range_;
+  std::size_t pieceUnits_;
 };
 
 }  // namespace cli

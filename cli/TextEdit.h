@@ -2,6 +2,7 @@
 // UTF-16 code units alike.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,10 @@ class TTextEdit {
   // writes U+3000 as fullWidthSpace: cp932 (81 40) and EUC-JP (A1 A1). By
   // default through Apply on UTF-16 stand-ins for the bytes (StandIns.h).
   virtual void ApplyTo(std::string_view bytes, std::string_view fullWidthSpace, std::string& out) const;
+  // Hands the edited text to sink in order, as one piece or several.
+  virtual void Emit(std::string_view utf8, const std::function<void(std::string_view)>& sink) const {
+    sink(Apply(utf8));
+  }
   // True when editing the pieces of a text cut after non-blank lines gives
   // the pieces of the edited text.
   virtual bool WorksOnPieces() const { return false; }

@@ -16,6 +16,7 @@ void HostDocument::SetText(std::u16string_view text) {
   text_.Clear();
   lines_.Reset();
   Replace(0, 0, text);
+  std::vector<std::int32_t>().swap(found_);  // a whole text's starts need not stay
 }
 
 bool HostDocument::StartsLine(std::int32_t offset) const {
@@ -23,6 +24,21 @@ bool HostDocument::StartsLine(std::int32_t offset) const {
   if (before == u'\n') return true;
   if (before != u'\r') return false;
   return offset == Size() || text_.At(offset) != u'\n';
+}
+
+void HostDocument::FindStarts(std::int32_t from, std::int32_t to, std::vector<std::int32_t>& found) const {
+  found.clear();
+  if (from > 0 && StartsLine(from)) found.push_back(from);
+  // Past `from`, a line starts after every LF and after every CR not followed
+  // by LF; one comparison passes over every unit above CR.
+  text_.ForEachSpan(from, to - from, [&](const char16_t* data, std::ptrdiff_t n) {
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+      if (data[i] > u'\r') continue;
+      const auto offset = static_cast<std::int32_t>(from + i + 1);
+      if (data[i] == u'\n' || (data[i] == u'\r' && StartsLine(offset))) found.push_back(offset);
+    }
+    from += static_cast<std::int32_t>(n);
+  });
 }
 
 void HostDocument::Replace(std::int32_t at, std::int32_t count, std::u16string_view text) {
@@ -38,13 +54,10 @@ void HostDocument::Replace(std::int32_t at, std::int32_t count, std::u16string_v
   text_.Erase(at, count);
   text_.Insert(at, std::span(text.data(), text.size()));
 
-  std::vector<std::int32_t> found;
   const auto newEnd = static_cast<std::int32_t>(at + text.size());
-  for (std::int32_t offset = at > 0 ? at : 1; offset <= newEnd; ++offset) {
-    if (StartsLine(offset)) found.push_back(offset);
-  }
-  lines_.Insert(first, found);
-  lines_.ShiftAfter(first + static_cast<std::int32_t>(found.size()) - 1, newEnd - end);
+  FindStarts(at, newEnd, found_);
+  lines_.Insert(first, found_);
+  lines_.ShiftAfter(first + static_cast<std::int32_t>(found_.size()) - 1, newEnd - end);
 }
 
 std::int32_t HostDocument::LineContentEnd(std::int32_t line) const {

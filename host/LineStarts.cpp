@@ -12,7 +12,20 @@ void LineStarts::Reset() {
   stepLength_ = 0;
 }
 
+bool LineStarts::Holds(std::int32_t line, std::int32_t offset) const {
+  return line < Count() && Start(line) <= offset && (line + 1 == Count() || offset < Start(line + 1));
+}
+
 std::int32_t LineStarts::LineOf(std::int32_t offset) const {
+  // The write-back asks about the line it works on or the next one, line
+  // after line: try those before searching.
+  if (Holds(lastFound_, offset)) return lastFound_;
+  if (Holds(lastFound_ + 1, offset)) return ++lastFound_;
+  lastFound_ = Search(offset);
+  return lastFound_;
+}
+
+std::int32_t LineStarts::Search(std::int32_t offset) const {
   std::int32_t low = 0;
   std::int32_t high = Count() - 1;
   while (low < high) {
@@ -50,9 +63,8 @@ void LineStarts::Insert(std::int32_t first, std::span<const std::int32_t> starts
     return;
   }
   // Above the step, stored values lack the shift still to apply.
-  std::vector<std::int32_t> stored(starts.begin(), starts.end());
-  for (std::int32_t& value : stored) value -= stepLength_;
-  stored_.Insert(first, stored);
+  stored_.Insert(first, starts);
+  for (std::int32_t i = first; i < first + count; ++i) stored_[i] -= stepLength_;
 }
 
 void LineStarts::ShiftAfter(std::int32_t line, std::int32_t delta) {

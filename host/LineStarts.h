@@ -31,6 +31,10 @@ class LineStarts {
   void ShiftAfter(std::int32_t line, std::int32_t delta);
 
  private:
+  // True when line `line` (>= 0) exists and holds `offset`.
+  bool Holds(std::int32_t line, std::int32_t offset) const;
+  // LineOf by binary search.
+  std::int32_t Search(std::int32_t offset) const;
   // Moves the step so that lines up to `line` hold their actual starts and
   // the ones after it the shift still to apply.
   void MoveStepTo(std::int32_t line);
@@ -38,4 +42,5 @@ class LineStarts {
   SplitVector<std::int32_t> stored_;
   std::int32_t stepLine_ = 0;
   std::int32_t stepLength_ = 0;
+  mutable std::int32_t lastFound_ = 0;  // a guess only: checked before use
 };

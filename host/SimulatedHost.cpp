@@ -6,7 +6,8 @@
 // 1 for every other message that did its work; 0 for a null pointer, an
 // unknown command or an unknown message, which change nothing.
 
-SimulatedHost::SimulatedHost(std::u16string_view text) : document_(text) {}
+SimulatedHost::SimulatedHost(std::u16string_view text, Logging logging)
+    : document_(text), logging_(logging == Logging::On) {}
 
 LRESULT SimulatedHost::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   Message message;
@@ -113,21 +114,27 @@ LRESULT SimulatedHost::Dispatch(Message& message) {
       return 1;
     case HOSTMSG_GET_SEL_TYPE:
       return HasSelection() ? 1 : 0;
-    case HOSTMSG_GET_SEL_TEXT:
-      return ReadText(SelectedText(), static_cast<std::int32_t>(wParam),
+    case HOSTMSG_GET_SEL_TEXT: {
+      const std::int32_t start = std::min(anchor_, caret_);
+      return ReadText(start, std::max(anchor_, caret_) - start, static_cast<std::int32_t>(wParam),
                       Pointer<char16_t>(static_cast<std::uintptr_t>(lParam)), message);
+    }
     case HOSTMSG_GET_LINE: {
       const auto* request = Pointer<const LineRequest>(wParam);
       if (request == nullptr) return 0;
       message.request = *request;
-      return ReadText(LineText(request->line), request->cchBuffer,
-                      Pointer<char16_t>(static_cast<std::uintptr_t>(lParam)), message);
+      // A line that is not there reads as empty.
+      const std::int32_t line = request->line;
+      const bool there = line >= 0 && line < LineCount();
+      return ReadText(there ? document_.LineStart(line) : 0, there ? document_.LineLength(line) : 0,
+                      request->cchBuffer, Pointer<char16_t>(static_cast<std::uintptr_t>(lParam)), message);
     }
     case HOSTMSG_INSERT_STRING: {
       const auto* text = Pointer<const char16_t>(static_cast<std::uintptr_t>(lParam));
       if (text == nullptr) return 0;
-      message.text = ZeroTerminated(text);
-      InsertString(message.text);
+      const std::u16string_view inserted = ZeroTerminated(text);
+      if (logging_) message.text = inserted;
+      InsertString(inserted);
       return 1;
     }
     default:
@@ -142,16 +149,16 @@ LRESULT SimulatedHost::ReadPoint(Message& message, POINT (SimulatedHost::*read)(
   return 1;
 }
 
-// Without a buffer: the size needed. With one: at most `size` units and a NUL
-// (the buffer holds size + 1), answering the number of units written.
-LRESULT SimulatedHost::ReadText(const std::u16string& text, std::int32_t size, char16_t* buffer,
+// The document's units [at, at + length): without a buffer, the size needed;
+// with one, at most `size` units and a NUL (the buffer holds size + 1),
+// answering the number of units written. Copied straight from the document.
+LRESULT SimulatedHost::ReadText(std::int32_t at, std::int32_t length, std::int32_t size, char16_t* buffer,
                                 Message& message) const {
-  const auto length = static_cast<std::int32_t>(text.size());
   if (buffer == nullptr) return sizeIncludesNul_ ? length + 1 : length;
   const std::int32_t written = std::clamp(size, 0, length);
-  std::copy_n(text.begin(), written, buffer);
+  document_.CopyOut(at, written, buffer);
   buffer[written] = u'\0';
-  message.text = text.substr(0, written);
+  if (logging_) message.text.assign(buffer, written);
   return written;
 }
 
@@ -165,6 +172,7 @@ void SimulatedHost::InsertString(std::u16string_view text) {
 }
 
 std::u16string SimulatedHost::Text() const { return document_.Text(); }
+bool SimulatedHost::TextEquals(std::u16string_view text) const { return document_.TextEquals(text); }
 
 void SimulatedHost::SetText(std::u16string_view text) {
   document_.SetText(text);

@@ -3,7 +3,8 @@
 // plug-in's counterpart in native tests, in the command-line tool and, inside a
 // real window procedure, in the Windows builds' tests.
 // Invariant: the line starts always match the text, caret and anchor are
-// offsets within it, and the log holds every message in order of arrival.
+// offsets within it, and while logging is on the log holds every message in
+// order of arrival.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,9 @@
 
 class SimulatedHost {
  public:
-  explicit SimulatedHost(std::u16string_view text = {});
+  // Whether messages are logged (see Log()); tests ask for it.
+  enum class Logging { Off, On };
+  explicit SimulatedHost(std::u16string_view text = {}, Logging logging = Logging::Off);
   SimulatedHost(const SimulatedHost&) = delete;  // the layout refers to the document
   SimulatedHost& operator=(const SimulatedHost&) = delete;
 
@@ -30,6 +33,7 @@ class SimulatedHost {
   // The document: UTF-16; logical lines end at CR LF, CR or LF; a final
   // terminator opens an empty last line.
   std::u16string Text() const;
+  bool TextEquals(std::u16string_view text) const;  // without a copy of the document
   void SetText(std::u16string_view text);  // caret and anchor to (0,0), nothing selected
   std::int32_t LineCount() const;          // logical lines (>= 1)
   std::u16string LineText(std::int32_t line) const;  // without its terminator
@@ -61,7 +65,9 @@ class SimulatedHost {
   // How size requests are answered: length + 1 (the default) or the length.
   void SetSelectionTextSizeIncludesNul(bool yes);
 
-  // Every message received, in order, decoded at the moment it arrived.
+  // Every message received while logging is on, in order, decoded at the
+  // moment it arrived. Logging is off until a caller (a test) asks for it: a
+  // log of a long run holds a copy of every text that went in or out.
   struct Message {
     UINT msg = 0;
     WPARAM wParam = 0;
@@ -76,14 +82,13 @@ class SimulatedHost {
   };
   const std::vector<Message>& Log() const;
   void ClearLog();
-  // Off: messages are no longer logged (long runs on big documents).
   void SetLogging(bool on);
   const std::vector<std::uint32_t>& HandedBackValues() const;  // wParams of HOSTMSG_HAND_BACK_VALUE
 
  private:
   LRESULT Dispatch(Message& message);
   LRESULT ReadPoint(Message& message, POINT (SimulatedHost::*read)(WPARAM) const);
-  LRESULT ReadText(const std::u16string& text, std::int32_t size, char16_t* buffer,
+  LRESULT ReadText(std::int32_t at, std::int32_t length, std::int32_t size, char16_t* buffer,
                    Message& message) const;
   void InsertString(std::u16string_view text);
   void ExecCommand(UINT command);
@@ -106,7 +111,7 @@ class SimulatedHost {
   bool redraw_ = true;
   LRESULT queryStatusAnswer_ = 1;
   bool sizeIncludesNul_ = true;
-  bool logging_ = true;
+  bool logging_ = false;
   std::vector<Message> log_;
   std::vector<std::uint32_t> handedBack_;
 };

@@ -34,18 +34,35 @@ class SplitVector {
   // Copies [at, at + count) into out, appending.
   template <typename Out>
   void CopyTo(std::ptrdiff_t at, std::ptrdiff_t count, Out& out) const {
-    const std::ptrdiff_t end = at + count;
-    const std::ptrdiff_t before = std::min(end, gapStart_);
-    if (at < before) out.insert(out.end(), body_.begin() + at, body_.begin() + before);
-    const std::ptrdiff_t after = std::max(at, gapStart_);
-    if (after < end)
-      out.insert(out.end(), body_.begin() + after + gapLength_, body_.begin() + end + gapLength_);
+    ForEachSpan(at, count, [&out](const T* data, std::ptrdiff_t n) { out.append(data, n); });
+  }
+
+  // Copies [at, at + count) to dest, which holds count elements.
+  void CopyOut(std::ptrdiff_t at, std::ptrdiff_t count, T* dest) const {
+    ForEachSpan(at, count, [&dest](const T* data, std::ptrdiff_t n) { dest = std::copy_n(data, n, dest); });
+  }
+
+  // True when the elements are exactly items.
+  bool Equals(std::span<const T> items) const {
+    if (static_cast<std::ptrdiff_t>(items.size()) != Size()) return false;
+    return std::equal(body_.begin(), body_.begin() + gapStart_, items.begin()) &&
+           std::equal(body_.begin() + gapStart_ + gapLength_, body_.end(), items.begin() + gapStart_);
   }
 
   void Clear() {
-    body_.clear();
+    std::vector<T>().swap(body_);  // the memory goes too
     gapStart_ = 0;
     gapLength_ = 0;
+  }
+
+  // Calls visit(data, n) for the one or two contiguous parts of [at, at + count).
+  template <typename Visit>
+  void ForEachSpan(std::ptrdiff_t at, std::ptrdiff_t count, Visit&& visit) const {
+    const std::ptrdiff_t end = at + count;
+    const std::ptrdiff_t before = std::min(end, gapStart_);
+    if (at < before) visit(body_.data() + at, before - at);
+    const std::ptrdiff_t after = std::max(at, gapStart_);
+    if (after < end) visit(body_.data() + after + gapLength_, end - after);
   }
 
  private:
@@ -60,17 +77,19 @@ class SplitVector {
     gapStart_ = at;
   }
 
-  // Puts a gap of at least `needed` elements at `at`; growth doubles, so
-  // appending stays cheap.
+  // Puts a gap of at least `needed` elements at `at`. The new gap is an
+  // eighth of the size: appending stays amortised linear while the spare
+  // room stays small, and the body is sized exactly (no doubling).
   void MakeGap(std::ptrdiff_t at, std::ptrdiff_t needed) {
-    MoveGap(at);
-    if (gapLength_ >= needed) return;
-    const std::ptrdiff_t grow =
-        std::max<std::ptrdiff_t>(needed - gapLength_, static_cast<std::ptrdiff_t>(body_.size()) / 2 + 16);
-    const std::ptrdiff_t tail = static_cast<std::ptrdiff_t>(body_.size()) - gapStart_ - gapLength_;
-    body_.resize(body_.size() + grow);
-    std::move_backward(body_.end() - grow - tail, body_.end() - grow, body_.end());
-    gapLength_ += grow;
+    if (gapLength_ >= needed) return MoveGap(at);
+    const std::ptrdiff_t size = Size();
+    const std::ptrdiff_t gap = needed + size / 8 + 16;
+    std::vector<T> body(static_cast<std::size_t>(size + gap));
+    CopyOut(0, at, body.data());
+    CopyOut(at, size - at, body.data() + at + gap);
+    body_.swap(body);
+    gapStart_ = at;
+    gapLength_ = gap;
   }
 
   std::vector<T> body_;

@@ -18,8 +18,10 @@ struct State {
   int boxAnswer = IDNO;
 };
 
+// One per thread: a window belongs to the thread that made it, as in
+// Windows, so the command-line tool can run the plug-in on several threads.
 State& state() {
-  static State s;
+  thread_local State s;
   return s;
 }
 

@@ -57,7 +57,7 @@ class CommandFlowTest : public ::testing::Test {
     return n;
   }
 
-  SimulatedHost host{kDocument};
+  SimulatedHost host{kDocument, SimulatedHost::Logging::On};
   HostWindow window{host};
   std::size_t menuAt = 0;
   bool redrawOnDuringMenu = true;

@@ -19,7 +19,7 @@ class RegistrationTest : public ::testing::Test {
   void SetUp() override { standin::Reset(); }
   void TearDown() override { standin::Reset(); }
 
-  SimulatedHost host;
+  SimulatedHost host{u"", SimulatedHost::Logging::On};
   HostWindow window{host};
 };
 

@@ -52,7 +52,7 @@ const WidenCase kWidenCases[] = {
 class WidenTest : public ::testing::TestWithParam<std::tuple<int, WidenCase>> {
  protected:
   std::string V(POINT p) const { return trace::Point('V', host.LogicalToView(p)); }
-  SimulatedHost host;
+  SimulatedHost host{u"", SimulatedHost::Logging::On};
   HostWindow window{host};
 };
 

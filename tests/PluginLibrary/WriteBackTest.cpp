@@ -65,7 +65,7 @@ class WriteBackTest : public ::testing::TestWithParam<int> {
     EXPECT_EQ(host.Caret().y, caret.y);
   }
 
-  SimulatedHost host;
+  SimulatedHost host{u"", SimulatedHost::Logging::On};
   HostWindow window{host};
 };
 

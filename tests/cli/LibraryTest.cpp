@@ -171,11 +171,14 @@ std::pair<std::size_t, std::size_t> LineSpan(std::u16string_view text, int first
 }
 
 // Through the plug-in's command on the simulated editor, the lines come out
-// as the operation makes them of the selected text alone.
+// as the operation makes them of the selected text alone, in UTF-16 and in
+// UTF-8 (whole or handed on as each piece is done), whether they go through
+// the editor at once or in pieces (1 and 5: a cut after nearly every
+// non-blank line).
 TEST(LineRangeEdit, EqualsTheOperationOnTheSelectedLines) {
   std::mt19937 rng(11);
   for (int i = 0; i < 300; ++i) {
-    std::u16string text = testsupport::RandomText(rng);
+    std::u16string text = testsupport::RandomText(rng, 24);
     std::replace(text.begin(), text.end(), u'\0', u'x');  // the host reads text up to U+0000
     const int lines = static_cast<int>(std::count_if(text.begin(), text.end(), [](char16_t u) { return u == u'\n' || u == u'\r'; })) + 2;
     const int first = std::uniform_int_distribution<int>(1, lines)(rng);
@@ -185,14 +188,47 @@ TEST(LineRangeEdit, EqualsTheOperationOnTheSelectedLines) {
       const std::u16string expected = text.substr(0, begin) +
                                       ApplyOperation(text.substr(begin, end - begin), code) +
                                       text.substr(end);
-      const cli::TLineRangeEdit edit({code, 0}, {first, last});
-      ASSERT_EQ(edit.Apply(std::u16string_view(text)), expected)
-          << "code " << int(code) << " lines " << first << ":" << last << " case " << i;
+      for (const std::size_t pieceUnits : {cli::TLineRangeEdit::kPieceUnits, std::size_t{1}, std::size_t{5}}) {
+        const cli::TLineRangeEdit edit({code, 0}, {first, last}, pieceUnits);
+        ASSERT_EQ(edit.Apply(std::u16string_view(text)), expected)
+            << "code " << int(code) << " lines " << first << ":" << last << " pieces " << pieceUnits << " case " << i;
+        const std::string utf8 = cli::Utf16ToUtf8(text);
+        std::string emitted;
+        edit.Emit(utf8, [&emitted](std::string_view part) { emitted += part; });
+        for (const std::string& result : {edit.Apply(std::string_view(utf8)), emitted}) {
+          ASSERT_EQ(result, cli::Utf16ToUtf8(expected))
+              << "UTF-8, code " << int(code) << " lines " << first << ":" << last << " pieces " << pieceUnits
+              << " case " << i;
+        }
+      }
     }
     const cli::TLineRangeEdit limit({cli::TOperation::kLimitCode, 1}, {first, last});
     ASSERT_EQ(limit.Apply(std::u16string_view(text)),
               text.substr(0, begin) + cli::LimitBlankRuns<char16_t>(text.substr(begin, end - begin), 1) +
                   text.substr(end));
+  }
+}
+
+// Lines are found by counting line ends a block of 4096 units at a time on
+// long texts: a range starting or ending anywhere, a CR LF cut by a block's
+// end included, still takes exactly its lines.
+TEST(LineRangeEdit, FindsItsLinesInLongTexts) {
+  std::mt19937 rng(12);
+  std::u16string text;
+  while (text.size() < 20000) text += testsupport::RandomText(rng, 40);
+  std::replace(text.begin(), text.end(), u'\0', u'x');
+  const int lines = static_cast<int>(std::count_if(text.begin(), text.end(), [](char16_t u) { return u == u'\n' || u == u'\r'; }));
+  for (int i = 0; i < 40; ++i) {
+    const int first = std::uniform_int_distribution<int>(1, lines)(rng);
+    const int last = std::uniform_int_distribution<int>(first, lines + 1)(rng);
+    const auto [begin, end] = LineSpan(text, first, last);
+    const std::u16string expected = text.substr(0, begin) +
+                                    cli::LimitBlankRuns<char16_t>(text.substr(begin, end - begin), 1) +
+                                    text.substr(end);
+    const cli::TLineRangeEdit limit({cli::TOperation::kLimitCode, 1}, {first, last});
+    ASSERT_EQ(limit.Apply(std::u16string_view(text)), expected) << "lines " << first << ":" << last;
+    ASSERT_EQ(limit.Apply(std::string_view(cli::Utf16ToUtf8(text))), cli::Utf16ToUtf8(expected))
+        << "UTF-8, lines " << first << ":" << last;
   }
 }
 

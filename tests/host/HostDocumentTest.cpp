@@ -35,6 +35,13 @@ std::vector<NaiveLine> NaiveLines(const std::u16string& text) {
 
 void ExpectMatches(const HostDocument& document, const std::u16string& model) {
   ASSERT_EQ(document.Text(), model);
+  ASSERT_TRUE(document.TextEquals(model));
+  ASSERT_FALSE(document.TextEquals(model + u"x"));
+  if (!model.empty()) {
+    std::u16string other = model;
+    other.back() = other.back() == u'a' ? u'b' : u'a';  // differs in the last unit, past any gap
+    ASSERT_FALSE(document.TextEquals(other));
+  }
   const std::vector<NaiveLine> lines = NaiveLines(model);
   ASSERT_EQ(document.LineCount(), static_cast<std::int32_t>(lines.size()));
   for (std::int32_t i = 0; i < document.LineCount(); ++i) {

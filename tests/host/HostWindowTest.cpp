@@ -6,7 +6,7 @@
 namespace {
 
 TEST(HostWindow, RoutesSendMessageToTheHostWhileItLives) {
-  SimulatedHost host(u"a\nb");
+  SimulatedHost host(u"a\nb", SimulatedHost::Logging::On);
   HWND handle = nullptr;
   {
     HostWindow window(host);

@@ -17,7 +17,7 @@ constexpr std::u16string_view kText = u"ab\r\ncd\nef\rgh";
 
 class HostTest : public ::testing::Test {
  protected:
-  SimulatedHost host{kText};
+  SimulatedHost host{kText, SimulatedHost::Logging::On};
   LRESULT Send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
     return host.HandleMessage(msg, wParam, lParam);
   }
@@ -269,6 +269,13 @@ TEST_F(HostTest, LogsEveryMessageDecodedAsItArrived) {
   EXPECT_EQ(log.size(), 5u);
   host.ClearLog();
   EXPECT_TRUE(host.Log().empty());
+
+  // Unless asked, a host keeps no log: a long run would hold a copy of
+  // every text that went in or out.
+  SimulatedHost quiet(kText);
+  quiet.HandleMessage(HOSTMSG_INSERT_STRING, 0, L(u"new"));
+  EXPECT_TRUE(quiet.Log().empty());
+  EXPECT_EQ(quiet.Text().substr(0, 3), u"new");
 }
 
 TEST_F(HostTest, ScrollsToKeepTheCaretVisibleAndRestoresAScrollPosition) {

@@ -287,7 +287,7 @@ TEST_F(DllTest, OnEventsKeepsItsValueUntilUnloaded) {
 }
 
 TEST_F(DllTest, QueryStatusFollowsTheLowByteOfTheHostsAnswer) {
-  SimulatedHost host;
+  SimulatedHost host{u"", SimulatedHost::Logging::On};
   HostWindow window(host);
   auto queryStatus = library.Export<QueryStatusFn>("QueryStatus");
   int status = 0;
@@ -381,7 +381,7 @@ class CommandTest : public DllTest {
     library.Export<OnCommandFn>("OnCommand")(window.Handle());
   }
 
-  SimulatedHost host{kDocument};
+  SimulatedHost host{kDocument, SimulatedHost::Logging::On};
   HostWindow window{host};
 };
 
