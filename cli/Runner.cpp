@@ -8,6 +8,7 @@
 #include "EncodedText.h"
 #include "FileIo.h"
 #include "InputBytes.h"
+#include "StreamRun.h"
 #include "TextEdit.h"
 
 namespace cli {
@@ -42,6 +43,9 @@ class TChangeDetector {
 // returns whether the text changed.
 bool Process(const std::string& name, const TRunOptions& options, const TTextEdit& edit) {
   const TFileDescriptor file(name == kStdin ? -1 : OpenForReading(name));
+  const int fd = name == kStdin ? STDIN_FILENO : file.Get();
+  // Pipes, FIFOs and terminals stream; --lines and -i take the text whole.
+  if (!options.inPlace && !options.lines && IsStreamInput(fd)) return EditStream(fd, DisplayName(name), options, edit);
   const TInputBytes input(name == kStdin ? STDIN_FILENO : file.Get());
   const std::string_view bytes = input.View();
   const TDetectedEncoding encoding = DetectEncoding(bytes, options.encoding);
