@@ -34,4 +34,8 @@ TChunkCheck TUtf8Checker::Check(std::string_view bytes, bool last) const {
   return {kAllValid, tail, ""};
 }
 
+TChunkCheck TUtf8Boundaries::Check(std::string_view bytes, bool last) const {
+  return {kAllValid, last ? 0 : UnfinishedTail(bytes), ""};
+}
+
 }  // namespace cli

@@ -38,4 +38,10 @@ class TUtf8Checker : public TByteChecker {
   bool refuseNul_;
 };
 
+// For UTF-8 checked before: finds only where the last character is cut.
+class TUtf8Boundaries : public TByteChecker {
+ public:
+  TChunkCheck Check(std::string_view bytes, bool last) const override;
+};
+
 }  // namespace cli

@@ -25,11 +25,13 @@ std::size_t LineBreakBytes(const char* p, std::size_t i, std::size_t n) {
 #ifdef GW_X86
 #define GW_AVX2 __attribute__((target("avx2,bmi,popcnt")))
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                          __builtin_cpu_supports("popcnt");
-  return has;
-}
+// Asked once at start-up: a plain load on every scan after that.
+const bool kHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
+}();
+
+inline bool HasAvx2() { return kHasAvx2; }
 
 // Mask of the bytes above 0x20 in 32 bytes.
 GW_AVX2 inline std::uint32_t AboveMask32(const char* p) {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "BlankLineEngine.h"
+#include "BlankLineStream.h"
 #include "BlankRunLimit.h"
 
 namespace cli {
@@ -53,11 +54,10 @@ std::string OperationNames() {
 std::string Apply(const TOperation& op, std::string_view utf8) { return ApplyTo(op, utf8); }
 
 void ApplyTo(const TOperation& op, std::string_view utf8, std::string& out) {
-  if (op.IsLimit()) {
-    LimitBlankRunsTo(utf8, op.max, out);
-  } else {
-    units::ApplyOperationTo(utf8, op.code, out);
-  }
+  // The forward walk finds line ends and blank stretches with vector scans
+  // and copies each unchanged stretch once.
+  TStringSink sink(out);
+  TBlankLineStream(op).Feed(utf8, true, sink);
 }
 
 std::u16string Apply(const TOperation& op, std::u16string_view utf16) { return ApplyTo(op, utf16); }

@@ -45,7 +45,10 @@ bool Process(const std::string& name, const TRunOptions& options, const TTextEdi
   const TFileDescriptor file(name == kStdin ? -1 : OpenForReading(name));
   const int fd = name == kStdin ? STDIN_FILENO : file.Get();
   // Pipes, FIFOs and terminals stream; --lines and -i take the text whole.
-  if (!options.inPlace && !options.lines && IsStreamInput(fd)) return EditStream(fd, DisplayName(name), options, edit);
+  if (!options.inPlace && !options.lines) {
+    if (IsStreamInput(fd)) return EditStream(fd, DisplayName(name), options, edit);
+    if (const auto changed = EditFileInParts(fd, DisplayName(name), options)) return *changed;
+  }
   const TInputBytes input(name == kStdin ? STDIN_FILENO : file.Get());
   const std::string_view bytes = input.View();
   const TDetectedEncoding encoding = DetectEncoding(bytes, options.encoding);

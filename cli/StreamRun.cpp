@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <system_error>
 #include <vector>
 
@@ -19,6 +20,8 @@ namespace {
 constexpr std::size_t kReadSize = std::size_t{1} << 17;
 // Input kept while nothing is written, so that text that is not UTF-8 from
 // the start can still be read whole and its encoding detected.
+// Regular files are read in larger parts: there is no writer to wait for.
+constexpr std::size_t kFileReadSize = std::size_t{1} << 19;
 constexpr std::size_t kEarlyLimit = std::size_t{1} << 20;
 
 // Collects pieces and writes them with one writev per flush.
@@ -152,7 +155,61 @@ bool EditUtf8Stream(int fd, std::string head, bool eof, std::size_t bomSize, con
   return editor.Changed();
 }
 
+std::size_t ReadSomeAt(int fd, char* into, std::size_t size, off_t offset) {
+  for (;;) {
+    const ssize_t got = pread(fd, into, size, offset);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "cannot read");
+  }
+}
+
+// Whether the file's bytes from `from` on check out, read part by part.
+bool FileChecks(int fd, off_t from, const TByteChecker& checker) {
+  std::vector<char> buffer(kFileReadSize);
+  std::size_t carried = 0;  // an unfinished character, moved to the front
+  for (off_t at = from;;) {
+    const std::size_t got = ReadSomeAt(fd, buffer.data() + carried, buffer.size() - carried, at);
+    at += static_cast<off_t>(got);
+    const std::size_t have = carried + got;
+    const TChunkCheck check = checker.Check(std::string_view(buffer.data(), have), got == 0);
+    if (check.bad != kAllValid) return false;
+    if (got == 0) return true;
+    std::memmove(buffer.data(), buffer.data() + have - check.unfinished, check.unfinished);
+    carried = check.unfinished;
+  }
+}
+
 }  // namespace
+
+std::optional<bool> EditFileInParts(int fd, const std::string& displayName, const TRunOptions& options) {
+  const off_t start = lseek(fd, 0, SEEK_CUR);
+  if (start != 0) return std::nullopt;
+  char head[4];
+  const std::size_t got = ReadSomeAt(fd, head, sizeof head, 0);
+  const TDetectedEncoding encoding = DetectEncoding(std::string_view(head, got), options.encoding);
+  if (encoding.encoding.kind != TEncodingKind::Utf8) return std::nullopt;
+  const TUtf8Checker checker(!options.encoding && encoding.bomSize == 0);
+  // Nothing goes out before the whole text is known to be UTF-8; any fault
+  // is reported by the whole-text path, as for every file.
+  const off_t bodyStart = static_cast<off_t>(encoding.bomSize);
+  if (!FileChecks(fd, bodyStart, checker)) return std::nullopt;
+  TFdSink out(STDOUT_FILENO);
+  TNullSink none;
+  TStreamSink& sink = options.check ? static_cast<TStreamSink&>(none) : out;
+  sink.Put(std::string_view(head, encoding.bomSize));
+  const TUtf8Boundaries checked;
+  TStreamEditor editor(options.op, checked, sink, encoding.bomSize);
+  for (off_t at = bodyStart;;) {
+    const std::size_t part = ReadSomeAt(fd, editor.Reserve(kFileReadSize), kFileReadSize, at);
+    if (part == 0) break;
+    at += static_cast<off_t>(part);
+    editor.Commit(part);
+  }
+  editor.Finish();
+  const bool changed = editor.Changed();
+  if (options.check && changed) WriteAll(STDOUT_FILENO, displayName + "\n");
+  return changed;
+}
 
 bool IsStreamInput(int fd) {
   struct stat st {};

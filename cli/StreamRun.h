@@ -2,6 +2,7 @@
 // stream: output appears as the input's lines complete, in bounded memory.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "Runner.h"
@@ -17,5 +18,12 @@ bool IsStreamInput(int fd);
 // byte-order mark, streams; other encodings are read whole. Returns whether
 // the text changed. Throws on failure, after what was written before.
 bool EditStream(int fd, const std::string& displayName, const TRunOptions& options, const TTextEdit& edit);
+
+// A regular file (UTF-8, read from its start) edited to standard output in
+// parts read one after the other, after a first pass has checked all of it:
+// reads stay in the caches, where a mapping of the whole file does not.
+// Nothing when the file takes the whole-text path (another encoding, a
+// fault to report, a descriptor not at the start).
+std::optional<bool> EditFileInParts(int fd, const std::string& displayName, const TRunOptions& options);
 
 }  // namespace cli

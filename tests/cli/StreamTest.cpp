@@ -1,11 +1,13 @@
 // Streamed editing: the forward walk over parts must give exactly what the
-// operation gives on the whole text, wherever the parts are cut.
+// backward walk gives on the whole text, wherever the parts are cut.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "BlankLineEngine.h"
+#include "BlankRunLimit.h"
 #include "ByteChecker.h"
 #include "EncodedText.h"
 #include "Operation.h"
@@ -50,6 +52,11 @@ TStreamed Stream(const cli::TOperation& op, std::string_view bytes, std::mt19937
   return result;
 }
 
+// The reference: the backward walk over the whole text.
+std::string WholeResult(const cli::TOperation& op, std::string_view text) {
+  return op.IsLimit() ? cli::LimitBlankRuns(text, op.max) : units::ApplyOperationTo(text, op.code);
+}
+
 std::string Describe(const cli::TOperation& op, const std::string& text) {
   return "code " + std::to_string(op.code) + " max " + std::to_string(op.max) + " on " +
          testing::PrintToString(text);
@@ -61,7 +68,7 @@ TEST(StreamedEdit, RandomPartsGiveTheWholeTextsResult) {
     const std::string text = cli::Utf16ToUtf8(testsupport::RandomText(rng, 16));
     const std::size_t maxPart = i % 3 == 0 ? 1 : i % 3 == 1 ? 4 : 64;
     for (const cli::TOperation& op : kOperations) {
-      const std::string whole = cli::Apply(op, text);
+      const std::string whole = WholeResult(op, text);
       const TStreamed streamed = Stream(op, text, rng, maxPart);
       ASSERT_EQ(streamed.faultAt, cli::kAllValid) << Describe(op, text);
       ASSERT_EQ(streamed.out, whole) << Describe(op, text);
@@ -84,7 +91,7 @@ TEST(StreamedEdit, LongRunsAndLinesAcrossParts) {
     for (const cli::TOperation& op : kOperations) {
       for (std::size_t maxPart : {1, 7, 300, 5000}) {
         const TStreamed streamed = Stream(op, text, rng, maxPart);
-        ASSERT_EQ(streamed.out, cli::Apply(op, text)) << "code " << int(op.code) << " part " << maxPart;
+        ASSERT_EQ(streamed.out, WholeResult(op, text)) << "code " << int(op.code) << " part " << maxPart;
       }
     }
   }

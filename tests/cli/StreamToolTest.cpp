@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "BlankLineOperations.h"
 #include "ToolProcess.h"
+#include "Utf.h"
 
 namespace {
 
@@ -180,6 +182,24 @@ TEST(ToolStream, PipedInputsAsFilesWouldBe) {
     EXPECT_EQ(result.exitCode, c.exitCode) << c.label;
     EXPECT_EQ(result.out, c.out) << c.label;
     EXPECT_EQ(result.err, c.err) << c.label;
+  }
+}
+
+// A file read in several parts (its size not a multiple of the part, U+3000,
+// CR LF and runs falling across the cuts): each operation as the plug-in's.
+TEST(ToolStream, LargeFileReadInPartsIsThePluginOperation) {
+  std::u16string text;
+  for (int i = 0; text.size() < 700000; ++i) {
+    text += u"\u7A7A\u767D " + std::u16string(static_cast<std::size_t>(i % 29), u'x') + u"\r\n";
+    text += i % 3 == 0 ? u"\u3000 \r\n\r\n" : i % 3 == 1 ? u"\t\r\r\n\n" : u"";
+  }
+  TTempDir dir;
+  const std::string file = dir.File("large.txt");
+  clitest::WriteBytes(file, cli::Utf16ToUtf8(text));
+  for (std::uint8_t code = 1; code <= 6; ++code) {
+    const TToolResult result = clitest::RunTool({std::to_string(code), file});
+    EXPECT_EQ(result.exitCode, 0) << int(code) << result.err;
+    EXPECT_TRUE(result.out == cli::Utf16ToUtf8(ApplyOperation(text, code))) << int(code);
   }
 }
 
