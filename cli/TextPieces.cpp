@@ -1,5 +1,7 @@
 #include "TextPieces.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <string>
 #include <thread>
@@ -53,6 +55,13 @@ void EditInPieces(std::string_view text, const TTextEdit& edit, std::size_t piec
   }
 }
 
-unsigned PieceThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+unsigned PieceThreads() {
+  // The cores this process may run on (taskset), not all the machine's.
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  const int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores)
+                                                                    : static_cast<int>(std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::clamp(count, 1, 8));
+}
 
 }  // namespace cli
