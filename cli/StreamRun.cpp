@@ -12,9 +12,7 @@
 
 #include "EncodedText.h"
 #include "FileIo.h"
-#include "FileInParts.h"
 #include "StreamEditor.h"
-#include "TextPieces.h"
 
 namespace cli {
 namespace {
@@ -24,8 +22,6 @@ constexpr std::size_t kReadSize = std::size_t{1} << 17;
 // the start can still be read whole and its encoding detected.
 // Regular files are read in larger parts: there is no writer to wait for.
 constexpr std::size_t kFileReadSize = std::size_t{1} << 19;
-// Pieces edited at once on several threads.
-constexpr std::size_t kFilePieceSize = std::size_t{1} << 21;
 constexpr std::size_t kEarlyLimit = std::size_t{1} << 20;
 
 // Collects pieces and writes them with one writev per flush.
@@ -183,20 +179,6 @@ bool FileChecks(int fd, off_t from, const TByteChecker& checker) {
   }
 }
 
-// One thread: parts read one after the other into one editor.
-bool EditInOrder(int fd, off_t bodyStart, std::size_t bomSize, const TOperation& op, TStreamSink& sink) {
-  const TUtf8Boundaries checked;
-  TStreamEditor editor(op, checked, sink, bomSize);
-  for (off_t at = bodyStart;;) {
-    const std::size_t part = ReadSomeAt(fd, editor.Reserve(kFileReadSize), kFileReadSize, at);
-    if (part == 0) break;
-    at += static_cast<off_t>(part);
-    editor.Commit(part);
-  }
-  editor.Finish();
-  return editor.Changed();
-}
-
 }  // namespace
 
 std::optional<bool> EditFileInParts(int fd, const std::string& displayName, const TRunOptions& options) {
@@ -210,19 +192,21 @@ std::optional<bool> EditFileInParts(int fd, const std::string& displayName, cons
   // Nothing goes out before the whole text is known to be UTF-8; any fault
   // is reported by the whole-text path, as for every file.
   const off_t bodyStart = static_cast<off_t>(encoding.bomSize);
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return std::nullopt;
-  const unsigned threads = PieceThreads();
-  const bool inPieces = threads > 1 && st.st_size - bodyStart >= static_cast<off_t>(2 * kFilePieceSize);
-  if (!(inPieces ? CheckPieces(fd, bodyStart, st.st_size, checker, threads) : FileChecks(fd, bodyStart, checker))) {
-    return std::nullopt;
-  }
+  if (!FileChecks(fd, bodyStart, checker)) return std::nullopt;
   TFdSink out(STDOUT_FILENO);
   TNullSink none;
   TStreamSink& sink = options.check ? static_cast<TStreamSink&>(none) : out;
   sink.Put(std::string_view(head, encoding.bomSize));
-  const bool changed = inPieces ? EditPieces(fd, bodyStart, st.st_size, options.op, sink, threads, kFilePieceSize)
-                                : EditInOrder(fd, bodyStart, encoding.bomSize, options.op, sink);
+  const TUtf8Boundaries checked;
+  TStreamEditor editor(options.op, checked, sink, encoding.bomSize);
+  for (off_t at = bodyStart;;) {
+    const std::size_t part = ReadSomeAt(fd, editor.Reserve(kFileReadSize), kFileReadSize, at);
+    if (part == 0) break;
+    at += static_cast<off_t>(part);
+    editor.Commit(part);
+  }
+  editor.Finish();
+  const bool changed = editor.Changed();
   if (options.check && changed) WriteAll(STDOUT_FILENO, displayName + "\n");
   return changed;
 }

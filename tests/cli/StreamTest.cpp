@@ -2,9 +2,6 @@
 // backward walk gives on the whole text, wherever the parts are cut.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <random>
 #include <string>
 #include <vector>
@@ -13,11 +10,9 @@
 #include "BlankRunLimit.h"
 #include "ByteChecker.h"
 #include "EncodedText.h"
-#include "FileInParts.h"
 #include "Operation.h"
 #include "RandomText.h"
 #include "StreamEditor.h"
-#include "ToolProcess.h"
 #include "Utf.h"
 
 namespace {
@@ -137,35 +132,6 @@ TEST(StreamedEdit, HoldsOnlyTheCurrentLine) {
     for (int i = 0; i < 1000; ++i) editor.Write("text\r\n \r\n\t\r\n\r\n\xE3\x80\x80\r\n");
     editor.Write("  ");
     EXPECT_LE(editor.Held(), 2u) << int(code);
-  }
-}
-
-// Piece boundaries in a file: the end of the line holding the first byte
-// above 0x20 at or after the offset, read through buffers of 64 KiB.
-TEST(FilePieces, CutAtEndsTheLineOfTheNextNonBlankByte) {
-  struct TCase {
-    const char* label;
-    std::string bytes;
-    off_t x;
-    off_t cut;
-  };
-  const TCase cases[] = {
-      {"at the start", "ab\ncd\n", 0, 0},
-      {"inside a line", "abc\r\nd", 1, 5},
-      {"over blank lines", "ab\n\n\n  \ncd\r\nef", 3, 12},
-      {"CR alone ends a line", "ab\rcd", 1, 3},
-      {"last line without terminator", "ab\r\ncd", 2, 6},
-      {"nothing but blanks after", "ab\n   \n", 3, 7},
-      {"CR LF across a read", std::string(65535, 'a') + "\r\nb", 1, 65537},
-      {"line across a read", std::string(70000, 'a') + "\nb", 1, 70001},
-  };
-  clitest::TTempDir dir;
-  for (const TCase& c : cases) {
-    const std::string path = dir.File("cut.txt");
-    clitest::WriteBytes(path, c.bytes);
-    const int fd = open(path.c_str(), O_RDONLY);
-    EXPECT_EQ(cli::CutAt(fd, c.x, 0, static_cast<off_t>(c.bytes.size())), c.cut) << c.label;
-    close(fd);
   }
 }
 

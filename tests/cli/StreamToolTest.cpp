@@ -185,12 +185,11 @@ TEST(ToolStream, PipedInputsAsFilesWouldBe) {
   }
 }
 
-// A file read in parts and, where there are cores for it, edited in pieces on
-// several threads (U+3000, CR LF and runs falling across every kind of cut):
-// each operation as the plug-in's.
+// A file read in several parts (its size not a multiple of the part, U+3000,
+// CR LF and runs falling across the cuts): each operation as the plug-in's.
 TEST(ToolStream, LargeFileReadInPartsIsThePluginOperation) {
   std::u16string text;
-  for (int i = 0; text.size() < 4000000; ++i) {
+  for (int i = 0; text.size() < 700000; ++i) {
     text += u"\u7A7A\u767D " + std::u16string(static_cast<std::size_t>(i % 29), u'x') + u"\r\n";
     text += i % 3 == 0 ? u"\u3000 \r\n\r\n" : i % 3 == 1 ? u"\t\r\r\n\n" : u"";
   }
