@@ -72,7 +72,10 @@ std::size_t TBlankLineStream::StepRuns(std::size_t i) {
     return lastEnd;
   }
   CloseRun();
-  return PassLine(lastEnd, j);
+  std::size_t end = PassLine(lastEnd, j);
+  // Lines that start with a byte above 0x20 pass on with no run to close.
+  while (end < n && static_cast<unsigned char>(p[end]) > 0x20 && !inLine_ && !afterCr_) end = PassLine(end, end);
+  return end;
 }
 
 // Operation 6, line by line; stretches of bytes up to 0x20 without a space
