@@ -25,7 +25,7 @@ TChunkCheck TUtf8Checker::Check(std::string_view bytes, bool last) const {
   const std::string_view whole = bytes.substr(0, bytes.size() - tail);
   const std::size_t bad = FindInvalidUtf8(whole);
   if (bad != kAllValid) return {bad, 0, "invalid UTF-8"};
-  if (refuseNul_) {
+  if (refuseNul_ && !whole.empty()) {
     if (const void* nul = std::memchr(whole.data(), 0, whole.size())) {
       return {static_cast<std::size_t>(static_cast<const char*>(nul) - whole.data()), 0,
               "NUL byte (UTF-16 or UTF-32 without a byte-order mark? give --encoding)"};

@@ -21,7 +21,7 @@ void TStreamEditor::Commit(std::size_t n) {
 }
 
 void TStreamEditor::Write(std::string_view bytes) {
-  std::memcpy(Reserve(bytes.size()), bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(Reserve(bytes.size()), bytes.data(), bytes.size());
   Commit(bytes.size());
 }
 
@@ -34,7 +34,7 @@ void TStreamEditor::Edit(bool last) {
   checked_ = held_ - check.unfinished;
   const std::size_t used = engine_.Feed(held.substr(0, checked_), last, sink_);
   sink_.Flush();
-  std::memmove(buffer_.data(), buffer_.data() + used, held_ - used);
+  if (used > 0 && used < held_) std::memmove(buffer_.data(), buffer_.data() + used, held_ - used);
   held_ -= used;
   checked_ -= used;
   offset_ += used;
