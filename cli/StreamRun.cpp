@@ -18,10 +18,10 @@ namespace cli {
 namespace {
 
 constexpr std::size_t kReadSize = std::size_t{1} << 17;
-// Input kept while nothing is written, so that text that is not UTF-8 from
-// the start can still be read whole and its encoding detected.
 // Regular files are read in larger parts: there is no writer to wait for.
 constexpr std::size_t kFileReadSize = std::size_t{1} << 19;
+// Input kept while nothing is written, so that text that is not UTF-8 from
+// the start can still be read whole and its encoding detected.
 constexpr std::size_t kEarlyLimit = std::size_t{1} << 20;
 
 // Collects pieces and writes them with one writev per flush.
@@ -57,6 +57,7 @@ class TFdSink : public TStreamSink {
     }
     pieces_.clear();
   }
+  // Whether anything has gone out (every Put is flushed within its read).
   bool Written() const { return written_; }
 
  private:
@@ -65,7 +66,7 @@ class TFdSink : public TStreamSink {
   bool written_ = false;
 };
 
-// Counts nothing out: for --check.
+// Drops everything: for --check, which only asks whether the text changes.
 class TNullSink : public TStreamSink {
  public:
   void Put(std::string_view) override {}
