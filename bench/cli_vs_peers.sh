@@ -98,7 +98,34 @@ run_measured() {
 measure() { run_measured file "$@"; }
 measure_pipe() { run_measured pipe "$@"; }
 
-ratio() { echo "scale=2; $1 / $2" | bc -l; }
+# Two commands taken in turn, one run of each per repetition, so that the
+# load of a shared machine falls on both alike: prints the median wall
+# seconds of each and the median of the per-repetition ratios.
+#   measure_pair file|pipe INPUT "CMD A" "CMD B"   (words split on spaces)
+measure_pair() {
+  local mode=$1 input=$2 a=$3 b=$4
+  local ta=() tb=() rs=() x y
+  local -a cmd_a cmd_b
+  read -r -a cmd_a <<<"$a"
+  read -r -a cmd_b <<<"$b"
+  for _ in $(seq "$reps"); do
+    if [ "$mode" = pipe ]; then
+      # shellcheck disable=SC2002 # the pipe is what is measured
+      cat "$input" | /usr/bin/time -f '%e' -o "$work/ta" "${cmd_a[@]}" >/dev/null
+      # shellcheck disable=SC2002
+      cat "$input" | /usr/bin/time -f '%e' -o "$work/tb" "${cmd_b[@]}" >/dev/null
+    else
+      /usr/bin/time -f '%e' -o "$work/ta" "${cmd_a[@]}" <"$input" >/dev/null
+      /usr/bin/time -f '%e' -o "$work/tb" "${cmd_b[@]}" <"$input" >/dev/null
+    fi
+    x=$(cat "$work/ta") y=$(cat "$work/tb")
+    ta+=("$x") tb+=("$y")
+    rs+=("$(echo "scale=3; $x / ($y + 0.001)" | bc -l)")
+  done
+  printf '%s %s %s\n' "$(median "${ta[@]}")" "$(median "${tb[@]}")" "$(median "${rs[@]}")"
+}
+
+ratio() { echo "scale=2; $1 / ($2 + 0.001)" | bc -l; }
 row() {
   printf '%-34s %6.2f s wall %6.2f s CPU %10d KB peak\n' "$1" "$2" "$4" "$3"
 }
@@ -117,24 +144,20 @@ echo "collapse / awk NF : $(ratio "$t_collapse" "$t_awk")   (goal < 1)"
 echo "delete   / awk NF : $(ratio "$t_delete" "$t_awk")"
 echo "peak memory / file size: collapse $(ratio "$m_collapse * 1024" "$bytes"), delete $(ratio "$m_delete * 1024" "$bytes")   (goal <= 3)"
 
-echo "== one core and all cores, the LF text for both"
-read -r t_gw1 m_gw1 c_gw1 < <(measure "$work/lf.txt" taskset -c 0 "$tool" collapse)
-read -r t_cat1 m_cat1 c_cat1 < <(measure "$work/lf.txt" taskset -c 0 cat -s)
-read -r t_gwn m_gwn c_gwn < <(measure "$work/lf.txt" "$tool" collapse)
-read -r t_catn m_catn c_catn < <(measure "$work/lf.txt" cat -s)
-row "taskset -c 0 gapwright collapse" "$t_gw1" "$m_gw1" "$c_gw1"
-row "taskset -c 0 cat -s" "$t_cat1" "$m_cat1" "$c_cat1"
-row "gapwright collapse" "$t_gwn" "$m_gwn" "$c_gwn"
-row "cat -s" "$t_catn" "$m_catn" "$c_catn"
-echo "one core: collapse / cat -s : $(ratio "$t_gw1" "$t_cat1")   (goal <= 1.0)"
-echo "threads:  collapse / cat -s : $(ratio "$t_gwn" "$t_catn")   (goal <= 0.7)"
+echo "== one core and all cores, the LF text for both, taken in turn"
+read -r t_gw1 t_cat1 r_1 < <(measure_pair file "$work/lf.txt" "taskset -c 0 $tool collapse" "taskset -c 0 cat -s")
+read -r t_gwn t_catn r_n < <(measure_pair file "$work/lf.txt" "$tool collapse" "cat -s")
+echo "taskset -c 0: gapwright collapse $t_gw1 s, cat -s $t_cat1 s"
+echo "all cores:    gapwright collapse $t_gwn s, cat -s $t_catn s"
+echo "one core: collapse / cat -s : $r_1   (goal <= 1.0)"
+echo "threads:  collapse / cat -s : $r_n   (goal <= 0.7)"
 
-echo "== pipes: cat TEXT | ..."
-read -r t_pgw m_pgw c_pgw < <(measure_pipe "$work/lf.txt" "$tool" collapse)
-read -r t_pcat m_pcat c_pcat < <(measure_pipe "$work/lf.txt" cat -s)
-row "| gapwright collapse" "$t_pgw" "$m_pgw" "$c_pgw"
-row "| cat -s" "$t_pcat" "$m_pcat" "$c_pcat"
-echo "piped: collapse / cat -s : $(ratio "$t_pgw" "$t_pcat")   (goal <= 1.5)"
+echo "== pipes: cat TEXT | ..., taken in turn"
+read -r t_pgw t_pcat r_p < <(measure_pair pipe "$work/lf.txt" "$tool collapse" "cat -s")
+read -r _ _ r_p1 < <(measure_pair pipe "$work/lf.txt" "taskset -c 0 $tool collapse" "taskset -c 0 cat -s")
+read -r _ m_pgw _ < <(measure_pipe "$work/lf.txt" "$tool" collapse)
+echo "| gapwright collapse $t_pgw s ($m_pgw KB peak), | cat -s $t_pcat s"
+echo "piped: collapse / cat -s : $r_p   (goal <= 1.5); both on core 0: $r_p1"
 
 ops=(delete collapse shrink double grow empty-whitespace "limit --max 1")
 
