@@ -114,9 +114,9 @@ std::size_t TBlankLineStream::WhitespaceLine(std::size_t start) {
     const auto c = static_cast<unsigned char>(p[k]);
     if (c == ' ' || c == '\t') {
       ++k;
-    } else if (c == 0xE3 && k + 2 < n && static_cast<unsigned char>(p[k + 1]) == 0x80 &&
-               static_cast<unsigned char>(p[k + 2]) == 0x80) {
-      k += 3;  // U+3000
+    } else if (text_.substr(k, fullWidthSpace_.size()) == fullWidthSpace_) {
+      // Read from the line's start, a character at a time: never a trail byte.
+      k += fullWidthSpace_.size();
     } else {
       break;
     }

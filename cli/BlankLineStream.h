@@ -17,7 +17,10 @@ namespace cli {
 // blank lines before them, and every line before those has been sent on.
 class TBlankLineStream {
  public:
-  explicit TBlankLineStream(const TOperation& op) : op_(op) {}
+  // fullWidthSpace: U+3000 in the text's encoding (E3 80 80 in UTF-8; an
+  // encoding edited as bytes gives its own).
+  explicit TBlankLineStream(const TOperation& op, std::string_view fullWidthSpace = "\xE3\x80\x80")
+      : op_(op), fullWidthSpace_(fullWidthSpace) {}
 
   // Edits the lines that text completes and sends the result to sink (one
   // piece per unchanged stretch; added CR LFs as one piece per run). Returns
@@ -44,6 +47,7 @@ class TBlankLineStream {
   void FlushPass();
 
   TOperation op_;
+  std::string_view fullWidthSpace_;
   // Across calls.
   std::uint64_t run_ = 0;        // complete blank lines in the current run
   bool runStartsCrLf_ = false;   // the run's first line is exactly CR LF
