@@ -46,7 +46,7 @@ std::size_t TBlankLineStream::Feed(std::string_view text, bool atEnd, TStreamSin
   if (atEnd) {
     CloseRun();
     inLine_ = afterCr_ = false;
-    knownBlank_ = 0;
+    knownBlank_ = knownWhite_ = 0;
   }
   FlushPass();
   sink_ = nullptr;
@@ -109,7 +109,8 @@ std::size_t TBlankLineStream::StepWhitespaceLines(std::size_t i) {
 std::size_t TBlankLineStream::WhitespaceLine(std::size_t start) {
   const char* p = text_.data();
   const std::size_t n = text_.size();
-  std::size_t k = start;
+  // A kept line is not scanned again from its start on every read.
+  std::size_t k = start + (start == 0 ? std::min(std::exchange(knownWhite_, 0), n) : 0);
   while (k < n) {
     const auto c = static_cast<unsigned char>(p[k]);
     if (c == ' ' || c == '\t') {
@@ -132,6 +133,7 @@ std::size_t TBlankLineStream::WhitespaceLine(std::size_t start) {
   }
   if (!atEnd_ && (k == n || (k + 1 == n && p[k] == '\r'))) {
     needMore_ = true;
+    knownWhite_ = k - start;
     return start;
   }
   return PassLine(start, k);

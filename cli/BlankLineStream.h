@@ -54,6 +54,7 @@ class TBlankLineStream {
   bool inLine_ = false;          // inside a line already sent on in part
   bool afterCr_ = false;         // that line's CR was the last byte: an LF may follow
   std::size_t knownBlank_ = 0;   // leading bytes of the kept text known blank, without line breaks
+  std::size_t knownWhite_ = 0;   // operation 6: leading bytes of the kept line known white space
   bool changed_ = false;
   // Within one call.
   std::string_view text_;
