@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
 # gapwright against the usual shell tools on a 100 MB text.
-#   bench/cli_vs_peers.sh [size-in-MB] [repetitions]
+#   bench/cli_vs_peers.sh [size-in-MB] [repetitions] [pipe-GB]
 # Builds gapwright in Release (-O2) into $GAPWRIGHT_BUILD (default
 # build/release), generates a UTF-8 text with CR LF terminators and about 30%
-# blank lines (some of spaces, tabs or U+3000) and the same text with LF
-# terminators, then times, with several repetitions each:
-#   gapwright collapse (CR LF text)  against  cat -s (LF text)
-#   gapwright delete   (CR LF text)  against  awk NF (LF text)
-#   gapwright collapse -i FILE  against  gapwright collapse FILE >OUT
-#   (the same result written into a file in the same folder)
-# and prints the median times, their ratios and the peak memory (GNU time).
-# Goals: collapse within 1.5x cat -s and faster than awk NF; peak memory at
-# most 3x the file size; -i within 1.3x of writing to standard output. At
-# the end, --lines against the whole-file run (lines_vs_whole).
+# blank lines (some of spaces, tabs or U+3000), the same text with LF
+# terminators, and 50 MB of empty CR LF lines; then times, with several
+# repetitions each (medians):
+#   files:  gapwright collapse (CR LF text)  against  cat -s (LF text)
+#           gapwright delete   (CR LF text)  against  awk NF (LF text)
+#   one core and all cores: gapwright collapse against cat -s, both on the
+#           LF text, both pinned with taskset -c 0 for one core
+#   pipes:  cat TEXT | gapwright collapse  against  cat TEXT | cat -s
+#   pipe-GB (default 2) of text piped into every operation once: peak memory
+#   long blank runs: every operation on the empty lines, from the file and
+#           from a pipe, against collapse
+# and prints the times, the peak memory (GNU time) and their ratios.
+# Goals: collapse within 1.0x cat -s on one core and 0.7x with threads;
+# piped within 1.5x cat -s piped; at most 64 MiB for pipe-GB piped in, any
+# operation; on long blank runs every operation within 2x collapse's time and
+# memory; peak memory for files at most 3x the file size.
+# Then -i against the same result written into a file beside it (goal: at
+# most 1.3x), and --lines against the whole-file run (lines_vs_whole).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 size_mb=${1:-100}
 reps=${2:-5}
+pipe_gb=${3:-2}
 build=${GAPWRIGHT_BUILD:-$root/build/release}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -55,28 +64,89 @@ bytes=$(stat -c %s "$work/crlf.txt")
 echo "text: $bytes bytes (CR LF), $(stat -c %s "$work/lf.txt") bytes (LF)," \
   "$(wc -l <"$work/lf.txt") lines, $(grep -vc '[^[:space:]]' "$work/lf.txt" || true) of them blank"
 
+python3 - "$work/blank.txt" <<'PY2'
+import sys
+with open(sys.argv[1], "wb") as out:
+    out.write(b"first\r\n")
+    for _ in range(25):
+        out.write(b"\r\n" * 1000000)
+    out.write(b"last\r\n")
+PY2
+echo "blank runs: $(stat -c %s "$work/blank.txt") bytes, all but two lines empty (CR LF)"
+
+median() { printf '%s\n' "$@" | sort -g | sed -n "$(( ($# + 1) / 2 ))p"; }
+
 # median wall seconds, largest peak KB and median CPU seconds (user + system)
-# over the repetitions of one command
-measure() {
-  local input=$1; shift
+# over the repetitions of one command. measure FILE CMD...: FILE on standard
+# input; measure_pipe FILE CMD...: FILE through cat and a pipe (the time is
+# the pipe's, the memory the command's).
+run_measured() {
+  local mode=$1 input=$2; shift 2
   local times=() cpus=() peak=0 t kb user sys
   for _ in $(seq "$reps"); do
-    /usr/bin/time -f '%e %M %U %S' -o "$work/time" "$@" <"$input" >/dev/null
+    if [ "$mode" = pipe ]; then
+      # shellcheck disable=SC2002 # the pipe is what is measured
+      cat "$input" | /usr/bin/time -f '%e %M %U %S' -o "$work/time" "$@" >/dev/null
+    else
+      /usr/bin/time -f '%e %M %U %S' -o "$work/time" "$@" <"$input" >/dev/null
+    fi
     read -r t kb user sys <"$work/time"
     times+=("$t")
     cpus+=("$(echo "$user + $sys" | bc -l)")
     [ "$kb" -gt "$peak" ] && peak=$kb
   done
-  median() { printf '%s\n' "$@" | sort -g | sed -n "$(( (reps + 1) / 2 ))p"; }
   printf '%s %s %s\n' "$(median "${times[@]}")" "$peak" "$(median "${cpus[@]}")"
 }
+measure() { run_measured file "$@"; }
+measure_pipe() { run_measured pipe "$@"; }
 
-echo "== timing, $reps repetitions each (median wall time)"
+# Two commands taken in turn, one run of each per repetition, so that the
+# load of a shared machine falls on both alike: prints the median wall
+# seconds of each and the median of the per-repetition ratios.
+#   measure_pair file|pipe INPUT "CMD A" "CMD B"   (words split on spaces)
+measure_pair() {
+  local mode=$1 input=$2 a=$3 b=$4
+  local ta=() tb=() rs=() x y
+  local -a cmd_a cmd_b
+  read -r -a cmd_a <<<"$a"
+  read -r -a cmd_b <<<"$b"
+  for _ in $(seq "$reps"); do
+    if [ "$mode" = pipe ]; then
+      # shellcheck disable=SC2002 # the pipe is what is measured
+      cat "$input" | /usr/bin/time -f '%e' -o "$work/ta" "${cmd_a[@]}" >/dev/null
+      # shellcheck disable=SC2002
+      cat "$input" | /usr/bin/time -f '%e' -o "$work/tb" "${cmd_b[@]}" >/dev/null
+    else
+      /usr/bin/time -f '%e' -o "$work/ta" "${cmd_a[@]}" <"$input" >/dev/null
+      /usr/bin/time -f '%e' -o "$work/tb" "${cmd_b[@]}" <"$input" >/dev/null
+    fi
+    x=$(cat "$work/ta") y=$(cat "$work/tb")
+    ta+=("$x") tb+=("$y")
+    rs+=("$(echo "scale=3; $x / ($y + 0.001)" | bc -l)")
+  done
+  printf '%s %s %s\n' "$(median "${ta[@]}")" "$(median "${tb[@]}")" "$(median "${rs[@]}")"
+}
+
+ratio() { echo "scale=2; $1 / ($2 + 0.001)" | bc -l; }
+row() {
+  printf '%-34s %6.2f s wall %6.2f s CPU %10d KB peak\n' "$1" "$2" "$4" "$3"
+}
+
+echo "== files, $reps repetitions each (median wall time)"
 read -r t_collapse m_collapse c_collapse < <(measure "$work/crlf.txt" "$tool" collapse)
 read -r t_cat m_cat c_cat < <(measure "$work/lf.txt" cat -s)
 read -r t_delete m_delete c_delete < <(measure "$work/crlf.txt" "$tool" delete)
 read -r t_awk m_awk c_awk < <(measure "$work/lf.txt" awk NF)
+row "gapwright collapse" "$t_collapse" "$m_collapse" "$c_collapse"
+row "cat -s" "$t_cat" "$m_cat" "$c_cat"
+row "gapwright delete" "$t_delete" "$m_delete" "$c_delete"
+row "awk NF ($(readlink -f "$(command -v awk)" | xargs basename))" "$t_awk" "$m_awk" "$c_awk"
+echo "collapse / cat -s : $(ratio "$t_collapse" "$t_cat")   (goal <= 1.5)"
+echo "collapse / awk NF : $(ratio "$t_collapse" "$t_awk")   (goal < 1)"
+echo "delete   / awk NF : $(ratio "$t_delete" "$t_awk")"
+echo "peak memory / file size: collapse $(ratio "$m_collapse * 1024" "$bytes"), delete $(ratio "$m_delete * 1024" "$bytes")   (goal <= 3)"
 
+echo "== -i against >file, $reps repetitions each"
 # -i rewrites a fresh copy each time (the copy is not timed); standard
 # output goes to a file beside it, so both write the same bytes to the same
 # disk. -i also syncs the new file before its rename.
@@ -99,29 +169,64 @@ measure_files() {
 }
 read -r t_inplace m_inplace < <(measure_files inplace)
 read -r t_stdout m_stdout < <(measure_files stdout)
+row "gapwright collapse -i" "$t_inplace" "$m_inplace" 0
+row "gapwright collapse >file" "$t_stdout" "$m_stdout" 0
+echo "-i / >file : $(ratio "$t_inplace" "$t_stdout")   (goal <= 1.3), peak memory $(ratio "$m_inplace" "$m_stdout")"
 
-# gapwright edits pieces of the text on up to 8 threads: wall time is what
-# the user waits, CPU time what the machine spends.
-row() {
-  printf '%-22s %6.2f s wall %6.2f s CPU %10d KB peak (%.2f x file size)\n' \
-    "$1" "$2" "$4" "$3" "$(echo "$3 * 1024 / $bytes" | bc -l)"
+echo "== one core and all cores, the LF text for both, taken in turn"
+read -r t_gw1 t_cat1 r_1 < <(measure_pair file "$work/lf.txt" "taskset -c 0 $tool collapse" "taskset -c 0 cat -s")
+read -r t_gwn t_catn r_n < <(measure_pair file "$work/lf.txt" "$tool collapse" "cat -s")
+echo "taskset -c 0: gapwright collapse $t_gw1 s, cat -s $t_cat1 s"
+echo "all cores:    gapwright collapse $t_gwn s, cat -s $t_catn s"
+echo "one core: collapse / cat -s : $r_1   (goal <= 1.0)"
+echo "threads:  collapse / cat -s : $r_n   (goal <= 0.7)"
+
+echo "== pipes: cat TEXT | ..., taken in turn"
+read -r t_pgw t_pcat r_p < <(measure_pair pipe "$work/lf.txt" "$tool collapse" "cat -s")
+read -r _ _ r_p1 < <(measure_pair pipe "$work/lf.txt" "taskset -c 0 $tool collapse" "taskset -c 0 cat -s")
+read -r _ m_pgw _ < <(measure_pipe "$work/lf.txt" "$tool" collapse)
+echo "| gapwright collapse $t_pgw s ($m_pgw KB peak), | cat -s $t_pcat s"
+echo "piped: collapse / cat -s : $r_p   (goal <= 1.5); both on core 0: $r_p1"
+
+ops=(delete collapse shrink double grow empty-whitespace "limit --max 1")
+
+echo "== ${pipe_gb} GB piped in (the CR LF text repeated), once each"
+copies=$(( pipe_gb * 1000 * 1000 * 1000 / bytes + 1 ))
+piped_big() {
+  for _ in $(seq "$copies"); do cat "$work/crlf.txt"; done |
+    /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null
+  cat "$work/time"
 }
-row "gapwright collapse" "$t_collapse" "$m_collapse" "$c_collapse"
-row "cat -s" "$t_cat" "$m_cat" "$c_cat"
-row "gapwright delete" "$t_delete" "$m_delete" "$c_delete"
-row "awk NF ($(readlink -f "$(command -v awk)" | xargs basename))" "$t_awk" "$m_awk" "$c_awk"
-files_row() {
-  printf '%-22s %6.2f s wall %10d KB peak (%.2f x file size)\n' \
-    "$1" "$2" "$3" "$(echo "$3 * 1024 / $bytes" | bc -l)"
-}
-files_row "gapwright collapse -i" "$t_inplace" "$m_inplace"
-files_row "collapse >file" "$t_stdout" "$m_stdout"
-ratio() { echo "scale=2; $1 / $2" | bc -l; }
-echo "collapse / cat -s : $(ratio "$t_collapse" "$t_cat")   (goal <= 1.5)"
-echo "collapse / awk NF : $(ratio "$t_collapse" "$t_awk")   (goal < 1)"
-echo "delete   / awk NF : $(ratio "$t_delete" "$t_awk")"
-echo "-i       / >file  : $(ratio "$t_inplace" "$t_stdout")   (goal <= 1.3), peak memory $(ratio "$m_inplace" "$m_stdout")"
-echo "peak memory / file size: collapse $(ratio "$m_collapse * 1024" "$bytes"), delete $(ratio "$m_delete * 1024" "$bytes")   (goal <= 3)"
+worst_kb=0
+read -r t_bigcat m_bigcat < <(piped_big cat -s)
+row "| cat -s" "$t_bigcat" "$m_bigcat" 0
+for op in "${ops[@]}"; do
+  # shellcheck disable=SC2086
+  read -r t kb < <(piped_big "$tool" $op)
+  row "| gapwright $op" "$t" "$kb" 0
+  [ "$kb" -gt "$worst_kb" ] && worst_kb=$kb
+done
+echo "largest peak memory: $(ratio "$worst_kb" 1024) MiB for $(( copies * bytes / 1000000 )) MB   (goal <= 64)"
+
+echo "== long blank runs: 50 MB of empty lines"
+read -r t_bc m_bc _ < <(measure "$work/blank.txt" "$tool" collapse)
+read -r t_bcp m_bcp _ < <(measure_pipe "$work/blank.txt" "$tool" collapse)
+worst_t=0 worst_m=0
+for op in "${ops[@]}"; do
+  # shellcheck disable=SC2086
+  read -r t kb c < <(measure "$work/blank.txt" "$tool" $op)
+  # shellcheck disable=SC2086
+  read -r tp kbp cp < <(measure_pipe "$work/blank.txt" "$tool" $op)
+  row "gapwright $op" "$t" "$kb" "$c"
+  row "| gapwright $op" "$tp" "$kbp" "$cp"
+  for r in "$(ratio "$t" "$t_bc")" "$(ratio "$tp" "$t_bcp")"; do
+    worst_t=$(echo "if ($r > $worst_t) $r else $worst_t" | bc -l)
+  done
+  for r in "$(ratio "$kb" "$m_bc")" "$(ratio "$kbp" "$m_bcp")"; do
+    worst_m=$(echo "if ($r > $worst_m) $r else $worst_m" | bc -l)
+  done
+done
+echo "worst operation / collapse: time $worst_t, memory $worst_m   (goal <= 2)"
 
 # --lines against the whole-file run: the plug-in's own command on the
 # simulated editor, over every line of a text of 1,000,000 lines (mixed
@@ -152,7 +257,7 @@ with open(oneline, "wb") as out:
         out.write(piece)
         written += len(piece)
 PY
-  # the files are given by name; row() relates memory to $bytes
+  # the files are given by name
   local name file n t_whole m_whole c_whole t_lines m_lines c_lines bytes
   for name in million oneline; do
     file=$work/$name.txt

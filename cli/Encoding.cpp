@@ -91,12 +91,18 @@ std::optional<TEncoding> EncodingByName(std::string_view name) {
   return TEncoding{TEncodingKind::Iconv, iconvName};
 }
 
-TDetectedEncoding DetectEncoding(std::string_view bytes, const std::optional<TEncoding>& requested) {
+std::optional<TDetectedEncoding> EncodingByRequestOrMark(std::string_view bytes,
+                                                         const std::optional<TEncoding>& requested) {
   if (requested) return Requested(bytes, *requested);
   if (const auto byMark = Utf32ByMark(bytes)) return *byMark;
   for (TEncodingKind kind : {TEncodingKind::Utf8, TEncodingKind::Utf16LE, TEncodingKind::Utf16BE}) {
-    if (StartsWith(bytes, BomOf(kind))) return {{kind, {}}, BomOf(kind).size()};
+    if (StartsWith(bytes, BomOf(kind))) return TDetectedEncoding{{kind, {}}, BomOf(kind).size()};
   }
+  return std::nullopt;
+}
+
+TDetectedEncoding DetectEncoding(std::string_view bytes, const std::optional<TEncoding>& requested) {
+  if (const auto known = EncodingByRequestOrMark(bytes, requested)) return *known;
   return DetectByContent(bytes);
 }
 

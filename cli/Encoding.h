@@ -39,6 +39,12 @@ struct TDetectedEncoding {
 // bytes (naming the likely encoding) and for bytes in none of the three.
 TDetectedEncoding DetectEncoding(std::string_view bytes, const std::optional<TEncoding>& requested);
 
+// The requested encoding, or the one a byte-order mark shows: what
+// DetectEncoding finds before it looks at the text itself. Nothing when only
+// the text can tell, so that the start of a stream or file is enough.
+std::optional<TDetectedEncoding> EncodingByRequestOrMark(std::string_view bytes,
+                                                         const std::optional<TEncoding>& requested);
+
 // How messages name the encoding.
 std::string EncodingName(const TEncoding& encoding);
 

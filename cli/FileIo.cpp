@@ -162,6 +162,14 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
+void WriteOutput(std::string_view bytes) {
+  try {
+    WriteAll(STDOUT_FILENO, bytes);
+  } catch (const std::system_error& e) {
+    throw TOutputFailed(e.code(), "cannot write");
+  }
+}
+
 int OpenForReading(const std::string& path) {
   TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.Get() < 0) ThrowErrno("cannot open");

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <system_error>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,14 @@ struct TChangedWhileRead : std::runtime_error {
 // Everything left to read on fd.
 std::string ReadAll(int fd);
 void WriteAll(int fd, std::string_view bytes);
+
+// Standard output failed: the run ends at once.
+struct TOutputFailed : std::system_error {
+  using std::system_error::system_error;
+};
+
+// WriteAll to standard output; throws TOutputFailed.
+void WriteOutput(std::string_view bytes);
 
 // An open descriptor for reading the file, which must not be a folder.
 int OpenForReading(const std::string& path);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "BlankLineEngine.h"
+#include "BlankLineStream.h"
 #include "BlankRunLimit.h"
 
 namespace cli {
@@ -57,11 +58,10 @@ void ApplyTo(const TOperation& op, std::string_view utf8, std::string& out) {
 }
 
 void ApplyTo(const TOperation& op, std::string_view bytes, std::string_view fullWidthSpace, std::string& out) {
-  if (op.IsLimit()) {
-    LimitBlankRunsTo(bytes, op.max, out);
-  } else {
-    units::ApplyOperationTo(bytes, op.code, out, fullWidthSpace);
-  }
+  // The forward walk finds line ends and blank stretches with vector scans
+  // and copies each unchanged stretch once.
+  TStringSink sink(out);
+  TBlankLineStream(op, fullWidthSpace).Feed(bytes, true, sink);
 }
 
 std::u16string Apply(const TOperation& op, std::u16string_view utf16) { return ApplyTo(op, utf16); }

@@ -8,6 +8,7 @@
 #include "EncodedText.h"
 #include "FileIo.h"
 #include "InputBytes.h"
+#include "StreamRun.h"
 #include "TextEdit.h"
 
 namespace cli {
@@ -37,19 +38,6 @@ class TChangeDetector {
   std::size_t taken_ = 0;
   bool changed_ = false;
 };
-
-// Standard output failed: the run ends at once.
-struct TOutputFailed : std::system_error {
-  using std::system_error::system_error;
-};
-
-void WriteOutput(std::string_view bytes) {
-  try {
-    WriteAll(STDOUT_FILENO, bytes);
-  } catch (const std::system_error& e) {
-    throw TOutputFailed(e.code(), "cannot write");
-  }
-}
 
 // Runs step on the input's bytes. Bytes that vanished under the reader read
 // as zeros: whatever step made of them, the error is that the file changed.
@@ -90,6 +78,12 @@ bool Rewrite(const std::string& name, const TRunOptions& options, const TTextEdi
 bool Process(const std::string& name, const TRunOptions& options, const TTextEdit& edit, std::ostream& err) {
   if (options.inPlace) return Rewrite(name, options, edit);
   const TFileDescriptor file(name == kStdin ? -1 : OpenForReading(name));
+  const int fd = name == kStdin ? STDIN_FILENO : file.Get();
+  // Pipes, FIFOs and terminals stream; --lines and -i take the text whole.
+  if (!options.inPlace && !options.lines) {
+    if (IsStreamInput(fd)) return EditStream(fd, DisplayName(name), options, edit);
+    if (const auto changed = EditFileInParts(fd, DisplayName(name), options)) return *changed;
+  }
   const TInputBytes input(name == kStdin ? STDIN_FILENO : file.Get());
   const std::string_view bytes = input.View();
   TChangeDetector detector(bytes);

@@ -1,10 +1,13 @@
 #include "TextPieces.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ByteScan.h"
 #include "LineSplit.h"
 #include "StringUnitLight.h"
 
@@ -13,13 +16,13 @@ namespace cli {
 std::size_t NextCut(std::string_view text, std::size_t from, std::size_t minSize) {
   if (minSize >= text.size() - from) return text.size();
   // The end of the line holding from + minSize is a line end.
-  std::size_t end = units::LineEnd(text, from + minSize);
-  while (end < text.size()) {
-    const std::size_t start = units::LineStart(text, end);
-    if (!units::TrimsToEmpty(text.substr(start, end - start))) return end;
-    end = units::LineEnd(text, end);
-  }
-  return text.size();
+  const std::size_t end = units::LineEnd(text, from + minSize);
+  const std::size_t start = units::LineStart(text, end);
+  if (!units::TrimsToEmpty(text.substr(start, end - start))) return end;
+  // Otherwise the end of the line holding the next byte above 0x20: the
+  // lines before it are blank.
+  const std::size_t above = end + FindAboveSpace(text.data() + end, text.size() - end);
+  return above == text.size() ? text.size() : units::LineEnd(text, above);
 }
 
 namespace {
@@ -53,6 +56,13 @@ void EditInPieces(std::string_view text, const TTextEdit& edit, std::size_t piec
   }
 }
 
-unsigned PieceThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+unsigned PieceThreads() {
+  // The cores this process may run on (taskset), not all the machine's.
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  const int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores)
+                                                                    : static_cast<int>(std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::clamp(count, 1, 8));
+}
 
 }  // namespace cli

@@ -117,7 +117,7 @@ GW_TARGET bool IsValidAvx2(const char* data, std::size_t size) {
   }
   // The rest, padded with zero bytes; these end any sequence still open.
   alignas(32) char last[32] = {};
-  std::memcpy(last, data + i, size - i);
+  if (size > i) std::memcpy(last, data + i, size - i);
   CheckBlock(state, _mm256_load_si256(reinterpret_cast<const __m256i*>(last)));
   const __m256i error = _mm256_or_si256(state.error, state.previousIncomplete);
   return _mm256_testz_si256(error, error) != 0;

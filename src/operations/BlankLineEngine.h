@@ -30,8 +30,23 @@ enum TOperationCode : std::uint8_t {
 
 namespace units {
 
+// CR LF repeated: the lines a run gains go out as one piece of it (one piece
+// per kPairs lines), not one piece each.
 template <class Unit>
-inline constexpr Unit kCrLf[2] = {Unit('\r'), Unit('\n')};
+struct TCrLfRun {
+  static constexpr std::size_t kPairs = 4096;
+  Unit units[2 * kPairs];
+  constexpr TCrLfRun() : units() {
+    for (std::size_t i = 0; i < kPairs; ++i) {
+      units[2 * i] = Unit('\r');
+      units[2 * i + 1] = Unit('\n');
+    }
+  }
+  bool Holds(const Unit* p) const { return p >= units && p < units + 2 * kPairs; }
+};
+
+template <class Unit>
+inline constexpr TCrLfRun<Unit> kCrLfRun{};
 
 // U+3000 as the plug-in (UTF-16) and the tool (UTF-8) write it. The tool
 // passes its own bytes for cp932 (81 40) and EUC-JP (A1 A1).
@@ -76,9 +91,10 @@ class TPieceWriter {
   // Emits a piece that comes before every piece emitted so far.
   void Prepend(View piece) {
     if (piece.empty()) return;
-    // Merge with the previous piece when this one ends where it begins.
+    // Merge with the previous piece when this one ends where it begins
+    // (input only: pieces of CR LF runs all start at the same place).
     if (!pieces_.empty() && piece.data() + piece.size() == pieces_.back().data() &&
-        piece.data() != kCrLf<Unit>) {
+        !kCrLfRun<Unit>.Holds(piece.data()) && !kCrLfRun<Unit>.Holds(pieces_.back().data())) {
       View& back = pieces_.back();
       back = View(piece.data(), piece.size() + back.size());
     } else {
@@ -88,7 +104,11 @@ class TPieceWriter {
   }
 
   void PrependCrLf(std::size_t times = 1) {
-    for (std::size_t i = 0; i < times; ++i) Prepend(View(kCrLf<Unit>, 2));
+    while (times > 0) {
+      const std::size_t pairs = times < TCrLfRun<Unit>::kPairs ? times : TCrLfRun<Unit>::kPairs;
+      Prepend(View(kCrLfRun<Unit>.units, 2 * pairs));
+      times -= pairs;
+    }
   }
 
   // Appends the result, front to back, to out.

@@ -1,0 +1,28 @@
+// Where an edit sends its output, piece by piece. Pieces may point into the
+// edit's input: they stay valid until Flush returns.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+class TStreamSink {
+ public:
+  virtual ~TStreamSink() = default;
+  virtual void Put(std::string_view piece) = 0;
+  // Delivers what Put took; the pieces' memory may change afterwards.
+  virtual void Flush() {}
+};
+
+// Appends everything to a string.
+class TStringSink : public TStreamSink {
+ public:
+  explicit TStringSink(std::string& out) : out_(out) {}
+  void Put(std::string_view piece) override { out_.append(piece); }
+
+ private:
+  std::string& out_;
+};
+
+}  // namespace cli
