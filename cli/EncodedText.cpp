@@ -10,43 +10,17 @@
 namespace cli {
 namespace {
 
-// Pieces of a few MiB stay in the processor's caches and bound the memory.
-constexpr std::size_t kPieceSize = std::size_t{1} << 21;
+// Texts of 4 MiB and more are checked on several threads.
+constexpr std::size_t kThreadedCheck = std::size_t{1} << 22;
 
 void EditUtf8(std::string_view bom, std::string_view body, bool checked, const TTextEdit& edit,
               const TByteSink& sink) {
-  const unsigned threads = body.size() >= 2 * kPieceSize ? PieceThreads() : 1;
+  const unsigned threads = body.size() >= kThreadedCheck ? PieceThreads() : 1;
   const std::size_t bad = checked ? kAllValid : FindInvalidUtf8(body, threads);
   if (bad != kAllValid) throw TDecodeError("invalid UTF-8", bom.size() + bad);
   sink(bom);
-  if (edit.WorksOnPieces()) {
-    EditInPieces(body, edit, kPieceSize, sink, threads);
-  } else {
-    edit.Emit(body, sink);
-  }
+  edit.Emit(body, sink);
 }
-
-// An edit's byte form for one Japanese encoding, so that pieces of the text
-// go through EditInPieces as UTF-8 does.
-class TJapaneseBytesEdit : public TTextEdit {
- public:
-  TJapaneseBytesEdit(const TTextEdit& edit, std::string_view fullWidthSpace)
-      : edit_(edit), fullWidthSpace_(fullWidthSpace) {}
-  std::string Apply(std::string_view bytes) const override {
-    std::string out;
-    ApplyTo(bytes, out);
-    return out;
-  }
-  std::u16string Apply(std::u16string_view utf16) const override { return edit_.Apply(utf16); }
-  void ApplyTo(std::string_view bytes, std::string& out) const override {
-    edit_.ApplyTo(bytes, fullWidthSpace_, out);
-  }
-  bool WorksOnPieces() const override { return edit_.WorksOnPieces(); }
-
- private:
-  const TTextEdit& edit_;
-  std::string_view fullWidthSpace_;
-};
 
 struct TJapaneseEncoding {
   const char* name;
@@ -88,15 +62,10 @@ TDecodeError JapaneseError(std::string_view body, std::size_t offset, std::size_
 
 void EditJapanese(std::string_view body, std::size_t base, bool checked, const TJapaneseEncoding& encoding,
                   const TTextEdit& edit, const TByteSink& sink) {
-  const unsigned threads = body.size() >= 2 * kPieceSize ? PieceThreads() : 1;
+  const unsigned threads = body.size() >= kThreadedCheck ? PieceThreads() : 1;
   const std::size_t bad = checked ? kAllValid : FindInvalid(body, encoding.check, threads);
   if (bad != kAllValid) throw JapaneseError(body, bad, base, encoding);
-  const TJapaneseBytesEdit bytesEdit(edit, encoding.fullWidthSpace);
-  if (edit.WorksOnPieces()) {
-    EditInPieces(body, bytesEdit, kPieceSize, sink, threads);
-  } else {
-    sink(bytesEdit.Apply(body));
-  }
+  edit.Emit(body, encoding.fullWidthSpace, sink);
 }
 
 // Code units in the file's byte order, whatever the machine's.

@@ -66,4 +66,11 @@ void ApplyTo(const TOperation& op, std::string_view bytes, std::string_view full
 
 std::u16string Apply(const TOperation& op, std::u16string_view utf16) { return ApplyTo(op, utf16); }
 
+void Emit(const TOperation& op, std::string_view bytes, const std::function<void(std::string_view)>& sink,
+          std::string_view fullWidthSpace) {
+  TGatheringSink gathering(sink);
+  TBlankLineStream(op, fullWidthSpace).Feed(bytes, true, gathering);
+  gathering.Flush();
+}
+
 }  // namespace cli

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,5 +31,9 @@ void ApplyTo(const TOperation& op, std::string_view utf8, std::string& out);
 // The same on bytes that write U+3000 as fullWidthSpace (cp932, EUC-JP).
 void ApplyTo(const TOperation& op, std::string_view bytes, std::string_view fullWidthSpace, std::string& out);
 std::u16string Apply(const TOperation& op, std::u16string_view utf16);
+// Hands the result to sink in order while it is made, small stretches
+// gathered into blocks; bytes and fullWidthSpace as for ApplyTo.
+void Emit(const TOperation& op, std::string_view bytes, const std::function<void(std::string_view)>& sink,
+          std::string_view fullWidthSpace = "\xE3\x80\x80");
 
 }  // namespace cli

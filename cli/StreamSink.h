@@ -2,6 +2,8 @@
 // edit's input: they stay valid until Flush returns.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,33 @@ class TStreamSink {
   virtual void Put(std::string_view piece) = 0;
   // Delivers what Put took; the pieces' memory may change afterwards.
   virtual void Flush() {}
+};
+
+// Hands pieces on to a function: large ones as they are, small ones gathered
+// into blocks, so that a text of many short stretches costs few calls.
+class TGatheringSink : public TStreamSink {
+ public:
+  explicit TGatheringSink(const std::function<void(std::string_view)>& to) : to_(to) {}
+  void Put(std::string_view piece) override {
+    if (piece.size() >= kDirect) {
+      Flush();
+      to_(piece);
+      return;
+    }
+    block_.append(piece);
+    if (block_.size() >= kBlock) Flush();
+  }
+  void Flush() override {
+    if (block_.empty()) return;
+    to_(block_);
+    block_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kDirect = std::size_t{1} << 16;
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  const std::function<void(std::string_view)>& to_;
+  std::string block_;
 };
 
 // Appends everything to a string.

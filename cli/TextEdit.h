@@ -26,9 +26,13 @@ class TTextEdit {
   virtual void Emit(std::string_view utf8, const std::function<void(std::string_view)>& sink) const {
     sink(Apply(utf8));
   }
-  // True when editing the pieces of a text cut after non-blank lines gives
-  // the pieces of the edited text.
-  virtual bool WorksOnPieces() const { return false; }
+  // The same on bytes, as ApplyTo takes them.
+  virtual void Emit(std::string_view bytes, std::string_view fullWidthSpace,
+                    const std::function<void(std::string_view)>& sink) const {
+    std::string out;
+    ApplyTo(bytes, fullWidthSpace, out);
+    sink(out);
+  }
 };
 
 // The operation on the whole text. Every run of blank lines lies between
@@ -42,7 +46,15 @@ class TWholeTextEdit : public TTextEdit {
   void ApplyTo(std::string_view bytes, std::string_view fullWidthSpace, std::string& out) const override {
     cli::ApplyTo(op_, bytes, fullWidthSpace, out);
   }
-  bool WorksOnPieces() const override { return true; }
+  // A forward walk whose output goes on as it is made: a long run of blank
+  // lines that grows is never held whole.
+  void Emit(std::string_view utf8, const std::function<void(std::string_view)>& sink) const override {
+    cli::Emit(op_, utf8, sink);
+  }
+  void Emit(std::string_view bytes, std::string_view fullWidthSpace,
+            const std::function<void(std::string_view)>& sink) const override {
+    cli::Emit(op_, bytes, sink, fullWidthSpace);
+  }
 
  private:
   TOperation op_;

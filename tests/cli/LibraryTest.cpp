@@ -116,21 +116,26 @@ TEST(LimitBlankRuns, ZeroIsDeleteAndLargeIsIdentity) {
   }
 }
 
-// Cutting after non-blank lines never cuts a run, so the pieces' results
-// put together are the whole text's result, whatever the piece size.
-TEST(EditInPieces, GivesTheWholeTextsResult) {
+// The edit hands its result on while it makes it (files, -i): put together,
+// the pieces are the whole text's result, for UTF-8 and for bytes with
+// another full-width space, and a run that grows past the gathering block
+// comes out whole.
+TEST(WholeTextEdit, EmittedPiecesAreTheWholeTextsResult) {
   std::mt19937 rng(5);
-  for (int i = 0; i < 100; ++i) {
-    const std::string text = cli::Utf16ToUtf8(testsupport::RandomText(rng, 30));
+  std::vector<std::string> texts;
+  for (int i = 0; i < 300; ++i) texts.push_back(cli::Utf16ToUtf8(testsupport::RandomText(rng, 30)));
+  texts.push_back("a\r\n" + std::string(3 << 20, '\n') + "b");
+  for (const std::string& text : texts) {
     for (std::uint8_t code = 0; code <= 6; ++code) {
       const cli::TWholeTextEdit edit({code, 1});
-      for (std::size_t pieceSize : {1, 2, 3, 7, 40}) {
-        for (unsigned threads : {1u, 3u}) {
-          std::string joined;
-          cli::EditInPieces(text, edit, pieceSize, [&](std::string_view piece) { joined += piece; }, threads);
-          ASSERT_EQ(joined, edit.Apply(text)) << "code " << int(code) << " piece size " << pieceSize;
-        }
-      }
+      std::string joined;
+      edit.Emit(text, [&](std::string_view piece) { joined += piece; });
+      ASSERT_EQ(joined, edit.Apply(text)) << "code " << int(code);
+      joined.clear();
+      std::string expected;
+      edit.ApplyTo(text, "\x81\x40", expected);
+      edit.Emit(text, "\x81\x40", [&](std::string_view piece) { joined += piece; });
+      ASSERT_EQ(joined, expected) << "code " << int(code);
     }
   }
 }
