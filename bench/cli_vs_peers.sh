@@ -254,6 +254,9 @@ with open(oneline, "wb") as out:
     written = 0
     while written < size:
         piece = chunk[: size - written]
+        # a character cut by the end would make the text invalid UTF-8
+        piece = piece.decode("utf-8", "ignore").encode()
+        piece += b"x" * (min(len(chunk), size - written) - len(piece))
         out.write(piece)
         written += len(piece)
 PY

@@ -4,6 +4,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -153,6 +154,18 @@ std::string ReadAll(int fd) {
   return bytes;
 }
 
+std::size_t ReadAt(int fd, char* into, std::size_t size, off_t offset) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::pread(fd, into + done, size - done, offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ThrowErrno("cannot read");
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t put = ::write(fd, bytes.data(), bytes.size());
@@ -220,13 +233,13 @@ namespace {
 constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 }  // namespace
 
-TFileRewrite::TFileRewrite(const TRewritableFile& file, std::string_view old) : file_(file), old_(old) {}
+TFileRewrite::TFileRewrite(const TRewritableFile& file) : file_(file) {}
 
 TFileRewrite::~TFileRewrite() = default;
 
 void TFileRewrite::Take(std::string_view piece) {
   if (!temp_) {
-    if (old_.substr(matched_, piece.size()) == piece) {
+    if (OldHas(piece)) {
       matched_ += piece.size();
       return;
     }
@@ -240,11 +253,33 @@ void TFileRewrite::Take(std::string_view piece) {
   WriteAll(temp_->Fd(), piece);
 }
 
-bool TFileRewrite::Changed() const { return temp_ != nullptr || matched_ != old_.size(); }
+bool TFileRewrite::Changed() const {
+  return temp_ != nullptr || matched_ != static_cast<std::size_t>(file_.State().st_size);
+}
+
+// Whether the file holds piece at matched_.
+bool TFileRewrite::OldHas(std::string_view piece) {
+  scratch_.resize(std::min(piece.size(), kWriteBlock));
+  for (std::size_t done = 0; done < piece.size();) {
+    const std::size_t size = std::min(piece.size() - done, scratch_.size());
+    const std::size_t got = ReadAt(file_.Fd(), scratch_.data(), size, static_cast<off_t>(matched_ + done));
+    if (got != size || std::string_view(scratch_.data(), size) != piece.substr(done, size)) return false;
+    done += size;
+  }
+  return true;
+}
 
 void TFileRewrite::Start() {
   temp_ = std::make_unique<TTempFile>(file_.Target());
-  WriteAll(temp_->Fd(), old_.substr(0, matched_));
+  // The unchanged start, copied from the file itself.
+  scratch_.resize(std::min(matched_, kWriteBlock));
+  for (std::size_t done = 0; done < matched_;) {
+    const std::size_t size = std::min(matched_ - done, scratch_.size());
+    if (ReadAt(file_.Fd(), scratch_.data(), size, static_cast<off_t>(done)) != size) throw TChangedWhileRead();
+    WriteAll(temp_->Fd(), std::string_view(scratch_.data(), size));
+    done += size;
+  }
+  std::string().swap(scratch_);
 }
 
 void TFileRewrite::Flush() {

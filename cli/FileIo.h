@@ -43,6 +43,8 @@ struct TChangedWhileRead : std::runtime_error {
 
 // Everything left to read on fd.
 std::string ReadAll(int fd);
+// Up to size bytes at offset (fewer only at the end of the file).
+std::size_t ReadAt(int fd, char* into, std::size_t size, off_t offset);
 void WriteAll(int fd, std::string_view bytes);
 
 // Standard output failed: the run ends at once.
@@ -78,12 +80,13 @@ class TTempFile;
 
 // The new contents of a rewritable file, taken piece by piece into a
 // temporary file beside it, which is created at the first byte that differs
-// from the old contents. Invariant: without a temporary file, everything
-// taken equals old_[0, matched_); with one, it holds everything taken but
-// the buffered tail buffer_.
+// from the old contents (read from the file as they are compared).
+// Invariant: without a temporary file, everything taken equals the file's
+// bytes [0, matched_); with one, it holds everything taken but the buffered
+// tail buffer_.
 class TFileRewrite {
  public:
-  TFileRewrite(const TRewritableFile& file, std::string_view old);
+  explicit TFileRewrite(const TRewritableFile& file);
   ~TFileRewrite();
   TFileRewrite(const TFileRewrite&) = delete;
   TFileRewrite& operator=(const TFileRewrite&) = delete;
@@ -98,14 +101,15 @@ class TFileRewrite {
   void Commit();
 
  private:
+  bool OldHas(std::string_view piece);
   void Start();
   void Flush();
 
   const TRewritableFile& file_;
-  std::string_view old_;
   std::size_t matched_ = 0;
   std::unique_ptr<TTempFile> temp_;
   std::string buffer_;
+  std::string scratch_;  // old contents read back for comparing and copying
 };
 
 }  // namespace cli

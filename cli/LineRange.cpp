@@ -15,6 +15,7 @@
 #endif
 
 #include "BlankLineOperations.h"
+#include "BlankLineStream.h"
 #include "BlankRunLimit.h"
 #include "GapwrightControl.h"
 #include "HostWindow.h"
@@ -158,6 +159,17 @@ std::basic_string<Unit> EditPiece(std::basic_string_view<Unit> piece, const TOpe
   return edited;
 }
 
+// Whether the operation leaves a piece as it is. UTF-8 is walked without
+// output, so a long piece that stays is never copied; UTF-16 pieces take the
+// editor's way.
+bool Unchanged(std::string_view piece, const TOperation& op) {
+  TNullSink none;
+  TBlankLineStream walk(op);
+  walk.Feed(piece, true, none);
+  return !walk.Changed();
+}
+bool Unchanged(std::u16string_view, const TOperation&) { return false; }
+
 // Where the pieces of the lines end, in order.
 template <class Unit>
 std::vector<std::size_t> PieceEnds(std::basic_string_view<Unit> lines, std::size_t pieceUnits) {
@@ -192,7 +204,13 @@ void RunCommandOnLines(std::basic_string_view<Unit> text, const TOperation& op, 
   // more go to up to eight threads, each with editors of its own, two
   // results ahead at most.
   if (ends.size() < 4) {
-    for (std::size_t k = 0; k < ends.size(); ++k) write(std::basic_string_view<Unit>(EditPiece(piece(k), op)));
+    for (std::size_t k = 0; k < ends.size(); ++k) {
+      if (Unchanged(piece(k), op)) {
+        write(piece(k));
+      } else {
+        write(std::basic_string_view<Unit>(EditPiece(piece(k), op)));
+      }
+    }
   } else {
     std::vector<std::function<std::basic_string<Unit>()>> jobs;
     for (std::size_t k = 0; k < ends.size(); ++k) jobs.push_back([&op, part = piece(k)] { return EditPiece(part, op); });

@@ -54,13 +54,33 @@ void OnInput(const TInputBytes& input, TStep step) {
   input.CheckUnchanged();
 }
 
+// Hands the edited pieces to a rewrite.
+class TRewriteSink : public TStreamSink {
+ public:
+  explicit TRewriteSink(TFileRewrite& rewrite) : rewrite_(rewrite) {}
+  void Put(std::string_view piece) override { rewrite_.Take(piece); }
+
+ private:
+  TFileRewrite& rewrite_;
+};
+
 // -i: the edited text goes straight into a temporary file, renamed over the
 // file only when the text changed and the file did not.
 bool Rewrite(const std::string& name, const TRunOptions& options, const TTextEdit& edit) {
   const TRewritableFile file(name);
+  if (!options.lines) {
+    // UTF-8 is read in parts, as for standard output.
+    TFileRewrite rewrite(file);
+    TRewriteSink sink(rewrite);
+    if (EditFileInParts(file.Fd(), options, sink)) {
+      if (!rewrite.Changed()) return false;
+      rewrite.Commit();
+      return true;
+    }
+  }
   const TInputBytes input(file.Fd());
   const std::string_view bytes = input.View();
-  TFileRewrite rewrite(file, bytes);
+  TFileRewrite rewrite(file);
   OnInput(input, [&] {
     const TDetectedEncoding encoding = DetectEncoding(bytes, options.encoding);
     EditBytes(bytes, encoding, edit, [&](std::string_view piece) {

@@ -66,12 +66,6 @@ class TFdSink : public TStreamSink {
   bool written_ = false;
 };
 
-// Drops everything: for --check, which only asks whether the text changes.
-class TNullSink : public TStreamSink {
- public:
-  void Put(std::string_view) override {}
-};
-
 std::size_t ReadSome(int fd, char* into, std::size_t size) {
   for (;;) {
     const ssize_t got = read(fd, into, size);
@@ -156,20 +150,12 @@ bool EditUtf8Stream(int fd, std::string head, bool eof, std::size_t bomSize, con
   return editor.Changed();
 }
 
-std::size_t ReadSomeAt(int fd, char* into, std::size_t size, off_t offset) {
-  for (;;) {
-    const ssize_t got = pread(fd, into, size, offset);
-    if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "cannot read");
-  }
-}
-
 // Whether the file's bytes from `from` on check out, read part by part.
 bool FileChecks(int fd, off_t from, const TByteChecker& checker) {
   std::vector<char> buffer(kFileReadSize);
   std::size_t carried = 0;  // an unfinished character, moved to the front
   for (off_t at = from;;) {
-    const std::size_t got = ReadSomeAt(fd, buffer.data() + carried, buffer.size() - carried, at);
+    const std::size_t got = ReadAt(fd, buffer.data() + carried, buffer.size() - carried, at);
     at += static_cast<off_t>(got);
     const std::size_t have = carried + got;
     const TChunkCheck check = checker.Check(std::string_view(buffer.data(), have), got == 0);
@@ -182,13 +168,13 @@ bool FileChecks(int fd, off_t from, const TByteChecker& checker) {
 
 }  // namespace
 
-std::optional<bool> EditFileInParts(int fd, const std::string& displayName, const TRunOptions& options) {
+std::optional<bool> EditFileInParts(int fd, const TRunOptions& options, TStreamSink& sink) {
   const off_t start = lseek(fd, 0, SEEK_CUR);
   if (start != 0) return std::nullopt;
   struct stat opened {};
   if (fstat(fd, &opened) != 0) return std::nullopt;
   char head[4];
-  const std::size_t got = ReadSomeAt(fd, head, sizeof head, 0);
+  const std::size_t got = ReadAt(fd, head, sizeof head, 0);
   const TDetectedEncoding encoding =
       EncodingByRequestOrMark(std::string_view(head, got), options.encoding).value_or(TDetectedEncoding{});
   if (encoding.encoding.kind != TEncodingKind::Utf8) return std::nullopt;
@@ -197,15 +183,12 @@ std::optional<bool> EditFileInParts(int fd, const std::string& displayName, cons
   // is reported by the whole-text path, as for every file.
   const off_t bodyStart = static_cast<off_t>(encoding.bomSize);
   if (!FileChecks(fd, bodyStart, checker)) return std::nullopt;
-  TFdSink out(STDOUT_FILENO);
-  TNullSink none;
-  TStreamSink& sink = options.check ? static_cast<TStreamSink&>(none) : out;
   sink.Put(std::string_view(head, encoding.bomSize));
   const TUtf8Boundaries checked;
   TStreamEditor editor(options.op, checked, sink, encoding.bomSize);
   off_t at = bodyStart;
   for (;;) {
-    const std::size_t part = ReadSomeAt(fd, editor.Reserve(kFileReadSize), kFileReadSize, at);
+    const std::size_t part = ReadAt(fd, editor.Reserve(kFileReadSize), kFileReadSize, at);
     if (part == 0) break;
     at += static_cast<off_t>(part);
     editor.Commit(part);
@@ -218,8 +201,15 @@ std::optional<bool> EditFileInParts(int fd, const std::string& displayName, cons
     throw TChangedWhileRead();
   }
   editor.Finish();
-  const bool changed = editor.Changed();
-  if (options.check && changed) WriteOutput(displayName + "\n");
+  return editor.Changed();
+}
+
+std::optional<bool> EditFileInParts(int fd, const std::string& displayName, const TRunOptions& options) {
+  TFdSink out(STDOUT_FILENO);
+  TNullSink none;
+  const std::optional<bool> changed =
+      EditFileInParts(fd, options, options.check ? static_cast<TStreamSink&>(none) : out);
+  if (options.check && changed.value_or(false)) WriteOutput(displayName + "\n");
   return changed;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Runner.h"
+#include "StreamSink.h"
 #include "TextEdit.h"
 
 namespace cli {
@@ -25,5 +26,7 @@ bool EditStream(int fd, const std::string& displayName, const TRunOptions& optio
 // Nothing when the file takes the whole-text path (another encoding, a
 // fault to report, a descriptor not at the start).
 std::optional<bool> EditFileInParts(int fd, const std::string& displayName, const TRunOptions& options);
+// The same, the result to sink (which takes each piece before Flush returns).
+std::optional<bool> EditFileInParts(int fd, const TRunOptions& options, TStreamSink& sink);
 
 }  // namespace cli

@@ -44,6 +44,12 @@ class TGatheringSink : public TStreamSink {
   std::string block_;
 };
 
+// Drops everything: for asking only whether a text changes.
+class TNullSink : public TStreamSink {
+ public:
+  void Put(std::string_view) override {}
+};
+
 // Appends everything to a string.
 class TStringSink : public TStreamSink {
  public:
