@@ -32,11 +32,6 @@ std::string ResolvedPath(const std::string& path) {
   return resolved;
 }
 
-bool SameState(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
 bool Unsupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
 
 // The names of fd's extended attributes; none where the file system has none.
@@ -152,6 +147,11 @@ std::string ReadAll(int fd) {
   }
   bytes.resize(size);
   return bytes;
+}
+
+bool SameState(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 std::size_t ReadAt(int fd, char* into, std::size_t size, off_t offset) {

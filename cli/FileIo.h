@@ -41,6 +41,10 @@ struct TChangedWhileRead : std::runtime_error {
   TChangedWhileRead() : std::runtime_error("changed while it was read") {}
 };
 
+// Whether two looks at a file see the same file with the same size and
+// modification time: if not, it changed in between.
+bool SameState(const struct stat& a, const struct stat& b);
+
 // Everything left to read on fd.
 std::string ReadAll(int fd);
 // Up to size bytes at offset (fewer only at the end of the file).

@@ -32,10 +32,7 @@ void TInputBytes::CheckUnchanged() const {
   CheckPages();
   struct stat now {};
   if (!regular_ || fstat(fd_, &now) != 0) return;
-  if (now.st_size != opened_.st_size || now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
-      now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec) {
-    throw TChangedWhileRead();
-  }
+  if (!SameState(now, opened_)) throw TChangedWhileRead();
 }
 
 }  // namespace cli

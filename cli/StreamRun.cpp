@@ -196,8 +196,7 @@ std::optional<bool> EditFileInParts(int fd, const TRunOptions& options, TStreamS
   // A file cut short or rewritten since the check: what was printed stays,
   // but the run does not end as if the text were whole.
   struct stat now {};
-  if (at != opened.st_size || fstat(fd, &now) != 0 || now.st_size != opened.st_size ||
-      now.st_mtim.tv_sec != opened.st_mtim.tv_sec || now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec) {
+  if (at != opened.st_size || fstat(fd, &now) != 0 || !SameState(now, opened)) {
     throw TChangedWhileRead();
   }
   editor.Finish();
