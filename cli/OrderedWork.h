@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "RemoveOnSignal.h"
+
 namespace cli {
 
 template <class Result>
@@ -25,6 +27,10 @@ class TOrderedWork {
       results_.push_back(tasks_.back().get_future());
     }
     for (unsigned t = 0; t < threads; ++t) room_.push_back(std::make_unique<std::counting_semaphore<>>(ahead));
+    // The workers never take SIGINT, SIGTERM or SIGHUP (they are created
+    // with the signals blocked), so those reach the thread that blocks them
+    // only while it creates or renames the file they must remove.
+    const TBlockedEndSignals blocked;
     for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this, t] { Run(t); });
   }
   // Jobs not yet started are dropped (the taker stopped early: a failure).

@@ -12,7 +12,9 @@
 
 #include "EncodedText.h"
 #include "FileIo.h"
+#include "FileParts.h"
 #include "StreamEditor.h"
+#include "TextPieces.h"
 
 namespace cli {
 namespace {
@@ -23,6 +25,8 @@ constexpr std::size_t kFileReadSize = std::size_t{1} << 19;
 // Input kept while nothing is written, so that text that is not UTF-8 from
 // the start can still be read whole and its encoding detected.
 constexpr std::size_t kEarlyLimit = std::size_t{1} << 20;
+// Files from this size on are checked and edited on several threads.
+constexpr off_t kThreadedSize = off_t{1} << 24;
 
 // Collects pieces and writes them with one writev per flush.
 class TFdSink : public TStreamSink {
@@ -182,7 +186,22 @@ std::optional<bool> EditFileInParts(int fd, const TRunOptions& options, TStreamS
   // Nothing goes out before the whole text is known to be UTF-8; any fault
   // is reported by the whole-text path, as for every file.
   const off_t bodyStart = static_cast<off_t>(encoding.bomSize);
-  if (!FileChecks(fd, bodyStart, checker)) return std::nullopt;
+  const unsigned threads = PieceThreads();
+  if (threads > 1 && opened.st_size - bodyStart >= kThreadedSize) {
+    if (!CheckInParts(fd, bodyStart, opened.st_size, checker, threads)) return std::nullopt;
+    // Text with few places to cut (long runs of blank lines, long lines) is
+    // edited on one thread, in bounded memory.
+    const std::vector<off_t> starts = CutIntoParts(fd, bodyStart, opened.st_size);
+    if (EvenParts(starts, opened.st_size)) {
+      sink.Put(std::string_view(head, encoding.bomSize));
+      const bool changed = EditInParts(fd, starts, opened.st_size, options.op, sink, threads);
+      struct stat now {};
+      if (fstat(fd, &now) != 0 || !SameState(now, opened)) throw TChangedWhileRead();
+      return changed;
+    }
+  } else if (!FileChecks(fd, bodyStart, checker)) {
+    return std::nullopt;
+  }
   sink.Put(std::string_view(head, encoding.bomSize));
   const TUtf8Boundaries checked;
   TStreamEditor editor(options.op, checked, sink, encoding.bomSize);

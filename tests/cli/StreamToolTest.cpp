@@ -204,4 +204,24 @@ TEST(ToolStream, LargeFileReadInPartsIsThePluginOperation) {
   }
 }
 
+// A file large enough to be edited on several threads, with a byte-order
+// mark: the parts joined are the plug-in's operation.
+TEST(ToolStream, FileEditedOnThreadsIsThePluginOperation) {
+  std::u16string text;
+  for (int i = 0; text.size() < (std::size_t{15} << 20); ++i) {
+    text += u"\u7A7A\u767D " + std::u16string(static_cast<std::size_t>(i % 37), u'x') + u"\r\n";
+    text += i % 4 == 0 ? u"\u3000 \r\n\r\n" : i % 4 == 1 ? u"\t\r\r\n\n" : i % 4 == 2 ? u"\n" : u"";
+  }
+  TTempDir dir;
+  const std::string file = dir.File("large.txt");
+  const std::string bytes = "\xEF\xBB\xBF" + cli::Utf16ToUtf8(text);
+  ASSERT_GT(bytes.size(), std::size_t{16} << 20);
+  clitest::WriteBytes(file, bytes);
+  for (std::uint8_t code : {2, 4, 6}) {
+    const TToolResult result = clitest::RunTool({std::to_string(code), file});
+    EXPECT_EQ(result.exitCode, 0) << int(code) << result.err;
+    EXPECT_TRUE(result.out == "\xEF\xBB\xBF" + cli::Utf16ToUtf8(ApplyOperation(text, code))) << int(code);
+  }
+}
+
 }  // namespace
