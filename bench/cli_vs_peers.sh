@@ -149,13 +149,17 @@ echo "peak memory / file size: collapse $(ratio "$m_collapse * 1024" "$bytes"), 
 echo "== -i against >file, $reps repetitions each"
 # -i rewrites a fresh copy each time (the copy is not timed); standard
 # output goes to a file beside it, so both write the same bytes to the same
-# disk. -i also syncs the new file before its rename.
+# disk. -i also syncs the new file before its rename. The copy is synced
+# first, untimed, as a file one edits is on the disk already: the file
+# system starts writing a copy made over an existing file at once, and -i's
+# sync would wait behind those 100 MB.
 measure_files() {
   local mode=$1
   local times=() peak=0 t kb user sys
   for _ in $(seq "$reps"); do
     cp "$work/crlf.txt" "$work/edit.txt"
     rm -f "$work/out.txt"
+    sync
     if [ "$mode" = inplace ]; then
       /usr/bin/time -f '%e %M %U %S' -o "$work/time" "$tool" collapse -i "$work/edit.txt"
     else

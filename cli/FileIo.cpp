@@ -12,6 +12,7 @@
 #include <set>
 #include <system_error>
 
+#include "BackgroundSync.h"
 #include "RemoveOnSignal.h"
 
 namespace cli {
@@ -250,7 +251,7 @@ void TFileRewrite::Take(std::string_view piece) {
     return;
   }
   Flush();
-  WriteAll(temp_->Fd(), piece);
+  Write(piece);
 }
 
 bool TFileRewrite::Changed() const {
@@ -271,20 +272,27 @@ bool TFileRewrite::OldHas(std::string_view piece) {
 
 void TFileRewrite::Start() {
   temp_ = std::make_unique<TTempFile>(file_.Target());
+  sync_ = std::make_unique<TBackgroundSync>(temp_->Fd());
   // The unchanged start, copied from the file itself.
   scratch_.resize(std::min(matched_, kWriteBlock));
   for (std::size_t done = 0; done < matched_;) {
     const std::size_t size = std::min(matched_ - done, scratch_.size());
     if (ReadAt(file_.Fd(), scratch_.data(), size, static_cast<off_t>(done)) != size) throw TChangedWhileRead();
-    WriteAll(temp_->Fd(), std::string_view(scratch_.data(), size));
+    Write(std::string_view(scratch_.data(), size));
     done += size;
   }
   std::string().swap(scratch_);
 }
 
 void TFileRewrite::Flush() {
-  WriteAll(temp_->Fd(), buffer_);
+  Write(buffer_);
   buffer_.clear();
+}
+
+void TFileRewrite::Write(std::string_view bytes) {
+  WriteAll(temp_->Fd(), bytes);
+  written_ += static_cast<off_t>(bytes.size());
+  sync_->Grown(written_);
 }
 
 void TFileRewrite::Commit() {
@@ -296,10 +304,12 @@ void TFileRewrite::Commit() {
   [[maybe_unused]] const int ownerKept = fchown(fd, st.st_uid, st.st_gid);
   if (fchmod(fd, st.st_mode & 07777 & ~(S_ISUID | S_ISGID)) != 0) ThrowErrno("cannot set permissions");
   CopyExtendedAttributes(file_.Fd(), fd);
+  sync_->Finish();
   if (fsync(fd) != 0) ThrowErrno("cannot write");
   struct stat now {};
   if (stat(file_.Target().c_str(), &now) != 0 || !SameState(now, st)) throw TChangedWhileRead();
   temp_->Commit(file_.Target());
+  sync_.reset();
   temp_.reset();
 }
 

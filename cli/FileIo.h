@@ -81,6 +81,7 @@ class TRewritableFile {
 };
 
 class TTempFile;
+class TBackgroundSync;
 
 // The new contents of a rewritable file, taken piece by piece into a
 // temporary file beside it, which is created at the first byte that differs
@@ -108,10 +109,13 @@ class TFileRewrite {
   bool OldHas(std::string_view piece);
   void Start();
   void Flush();
+  void Write(std::string_view bytes);
 
   const TRewritableFile& file_;
   std::size_t matched_ = 0;
   std::unique_ptr<TTempFile> temp_;
+  std::unique_ptr<TBackgroundSync> sync_;  // of temp_; stops before temp_ closes
+  off_t written_ = 0;                      // into temp_
   std::string buffer_;
   std::string scratch_;  // old contents read back for comparing and copying
 };

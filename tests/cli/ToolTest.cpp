@@ -137,19 +137,31 @@ TEST(ToolFiles, MissingFileIsAnErrorButTheOthersAreStillProcessed) {
   EXPECT_THAT(folder.err, HasSubstr(dir.Path()));
 }
 
+// The rewritten text is longer than the process may write. A large file
+// fails while the temporary file is being synced in the background.
 TEST(ToolFiles, FailedInPlaceWriteLeavesTheOriginalIntact) {
-  TTempDir dir;
-  const std::string file = dir.File("big.txt");
-  std::string original;
-  for (int i = 0; i < 200; ++i) original += "line\n\n\n";
-  WriteBytes(file, original);
-  // The rewritten text is longer than the process may write.
-  clitest::TToolLaunch launch{{"double", "-i", file}, {}, 100};
-  const auto result = RunTool(launch);
-  EXPECT_EQ(result.exitCode, 2);
-  EXPECT_THAT(result.err, HasSubstr(file));
-  EXPECT_EQ(ReadBytes(file), original);
-  EXPECT_THAT(dir.Names(), testing::ElementsAre("big.txt")) << "the temporary file is removed";
+  struct TCase {
+    const char* label;
+    int lines;
+    long limit;
+  };
+  const TCase cases[] = {
+      {"small", 200, 100},
+      {"synced while written", 1 << 20, 6L << 20},
+  };
+  for (const TCase& c : cases) {
+    TTempDir dir;
+    const std::string file = dir.File("big.txt");
+    std::string original;
+    for (int i = 0; i < c.lines; ++i) original += "line\n\n\n";
+    WriteBytes(file, original);
+    clitest::TToolLaunch launch{{"double", "-i", file}, {}, c.limit};
+    const auto result = RunTool(launch);
+    EXPECT_EQ(result.exitCode, 2) << c.label;
+    EXPECT_THAT(result.err, HasSubstr(file + ": cannot write")) << c.label;
+    EXPECT_TRUE(ReadBytes(file) == original) << c.label;
+    EXPECT_THAT(dir.Names(), testing::ElementsAre("big.txt")) << c.label << ": the temporary file is removed";
+  }
 }
 
 TEST(ToolFiles, InPlaceInAReadOnlyFolderLeavesTheOriginalIntact) {

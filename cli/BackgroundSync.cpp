@@ -1,0 +1,95 @@
+#include "BackgroundSync.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace cli {
+namespace {
+
+// Whenever this much more was written, the thread syncs what there is. Each
+// sync also empties the disk's own cache, which a range write-back leaves
+// full for the final fsync to wait on.
+constexpr off_t kStretch = off_t{4} << 20;
+
+// Keeps every signal from the threads this thread starts while it lives:
+// the signal handlers run on the thread that owns the temporary file.
+class TSignalsKeptFromNewThreads {
+ public:
+  TSignalsKeptFromNewThreads() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &saved_);
+  }
+  ~TSignalsKeptFromNewThreads() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  TSignalsKeptFromNewThreads(const TSignalsKeptFromNewThreads&) = delete;
+  TSignalsKeptFromNewThreads& operator=(const TSignalsKeptFromNewThreads&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// Failures that say the descriptor cannot be synced at all, before anything
+// was written or waited for: the final fsync then does it all, or fails.
+bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error == ESPIPE || error == EOPNOTSUPP; }
+
+}  // namespace
+
+TBackgroundSync::~TBackgroundSync() { Stop(); }
+
+void TBackgroundSync::Grown(off_t size) {
+  if (size - handed_ < kStretch) return;
+  handed_ = size;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ready_ = handed_;
+  }
+  if (thread_.joinable()) {
+    wake_.notify_one();
+    return;
+  }
+  const TSignalsKeptFromNewThreads blocked;
+  thread_ = std::thread([this] { Run(); });
+}
+
+void TBackgroundSync::Finish() {
+  Stop();
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (error_ != 0) throw std::system_error(error_, std::generic_category(), "cannot write");
+}
+
+void TBackgroundSync::Stop() {
+  if (!thread_.joinable()) return;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void TBackgroundSync::Run() {
+  off_t synced = 0;
+  for (;;) {
+    off_t end = 0;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [&] { return stop_ || ready_ > synced; });
+      if (stop_) return;
+      end = ready_;
+    }
+    if (fdatasync(fd_) != 0) {
+      const int error = errno;
+      if (error == EINTR) continue;
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (!Unsupported(error)) error_ = error;
+      return;
+    }
+    synced = end;
+  }
+}
+
+}  // namespace cli
