@@ -1,5 +1,7 @@
 #include "FileParts.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -29,32 +31,63 @@ std::size_t CharacterStart(std::string_view bytes, std::size_t at) {
 
 // One thread's share of CheckInParts: takes part numbers from next until
 // none is left or a fault is found.
-bool CheckSome(int fd, off_t from, off_t end, const TByteChecker& checker, std::size_t part,
+// buffer: room for part + 4 bytes.
+bool CheckSome(int fd, off_t from, off_t end, const TByteChecker& checker, std::size_t part, char* buffer,
                std::atomic<std::size_t>& next, std::atomic<bool>& bad) {
-  const auto buffer = std::make_unique_for_overwrite<char[]>(part + 4);
   for (;;) {
     const std::size_t k = next.fetch_add(1);
     const off_t nominal = from + static_cast<off_t>(k * part);
     if (nominal >= end || bad) return !bad;
     const std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(end - nominal, part + 4));
-    const std::size_t got = ReadAt(fd, buffer.get(), wanted, nominal);
-    const std::string_view bytes(buffer.get(), got);
+    const std::size_t got = ReadAt(fd, buffer, wanted, nominal);
+    const std::string_view bytes(buffer, got);
     const std::size_t first = k == 0 ? 0 : CharacterStart(bytes, 0);
     const std::size_t last = got > part ? CharacterStart(bytes, part) : got;
     if (first > last || checker.Check(bytes.substr(first, last - first), true).bad != kAllValid) bad = true;
   }
 }
 
-// A part's memory, used again for later parts: pages touched once.
+// Anonymous memory mapped and filled with pages at once: on a virtual
+// machine a page faulted in on first touch costs many times its copy.
+class TMappedMemory {
+ public:
+  explicit TMappedMemory(std::size_t size) : size_(size) {
+    void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) throw std::bad_alloc();
+    base_ = static_cast<char*>(base);
+    madvise(base_, size_, MADV_HUGEPAGE);        // fewer, larger pages where the kernel allows
+    madvise(base_, size_, MADV_POPULATE_WRITE);  // where it fails, pages come on first touch
+  }
+  ~TMappedMemory() { munmap(base_, size_); }
+  TMappedMemory(const TMappedMemory&) = delete;
+  TMappedMemory& operator=(const TMappedMemory&) = delete;
+  char* At(std::size_t offset) const { return base_ + offset; }
+
+ private:
+  char* base_ = nullptr;
+  std::size_t size_;
+};
+
+// A part's memory, used again for later parts.
 struct TPartMemory {
-  std::unique_ptr<char[]> bytes;
+  char* bytes = nullptr;  // room for capacity bytes: a slot of the pool's mapping, or own
   std::size_t capacity = 0;
+  std::unique_ptr<char[]> own;  // for a part larger than a slot
   std::vector<std::string_view> pieces;  // the edited part: into bytes, or static
 };
 
-// Part memories not in use. Outlives every part that holds one.
+// Part memories not in use, each a slot of one mapping; outlives every part
+// that holds one.
 class TMemoryPool {
  public:
+  TMemoryPool(std::size_t slots, std::size_t slotSize) : mapping_(slots * slotSize) {
+    for (std::size_t k = 0; k < slots; ++k) {
+      auto memory = std::make_unique<TPartMemory>();
+      memory->bytes = mapping_.At(k * slotSize);
+      memory->capacity = slotSize;
+      free_.push_back(std::move(memory));
+    }
+  }
   std::unique_ptr<TPartMemory> Get() {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (free_.empty()) return std::make_unique<TPartMemory>();
@@ -69,6 +102,7 @@ class TMemoryPool {
   }
 
  private:
+  TMappedMemory mapping_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<TPartMemory>> free_;
 };
@@ -108,13 +142,14 @@ TEditedPart EditPart(int fd, off_t begin, off_t end, bool last, const TOperation
   std::unique_ptr<TPartMemory> memory = pool.Get();
   const auto size = static_cast<std::size_t>(end - begin);
   if (memory->capacity < size) {
-    memory->bytes = std::make_unique_for_overwrite<char[]>(size);
+    memory->own = std::make_unique_for_overwrite<char[]>(size);
+    memory->bytes = memory->own.get();
     memory->capacity = size;
   }
-  if (ReadAt(fd, memory->bytes.get(), size, begin) != size) throw TChangedWhileRead();
+  if (ReadAt(fd, memory->bytes, size, begin) != size) throw TChangedWhileRead();
   TBlankLineStream walk(op);
   TPieceList pieces(memory->pieces);
-  const std::size_t used = walk.Feed(std::string_view(memory->bytes.get(), size), last, pieces);
+  const std::size_t used = walk.Feed(std::string_view(memory->bytes, size), last, pieces);
   // A cut leaves nothing over: the walk uses every part whole.
   if (used != size) throw std::logic_error("a part was not edited whole");
   return TEditedPart(pool, std::move(memory), walk.Changed());
@@ -139,12 +174,14 @@ std::size_t FirstCut(std::string_view bytes) {
 bool CheckInParts(int fd, off_t from, off_t end, const TByteChecker& checker, unsigned threads, TPartSizes sizes) {
   std::atomic<std::size_t> next{0};
   std::atomic<bool> bad{false};
+  threads = std::max(threads, 1U);
+  const TMappedMemory buffers(threads * (sizes.part + 4));
   std::vector<std::future<bool>> shares;
   {
     const TBlockedEndSignals blocked;  // inherited: the signals go to this thread, as in TOrderedWork
-    for (unsigned t = 0; t < std::max(threads, 1U); ++t) {
+    for (unsigned t = 0; t < threads; ++t) {
       shares.push_back(std::async(std::launch::async, CheckSome, fd, from, end, std::cref(checker), sizes.part,
-                                  std::ref(next), std::ref(bad)));
+                                  buffers.At(t * (sizes.part + 4)), std::ref(next), std::ref(bad)));
     }
   }
   bool good = true;
@@ -181,8 +218,14 @@ bool EvenParts(const std::vector<off_t>& starts, off_t end, TPartSizes sizes) {
 }
 
 bool EditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op, TStreamSink& sink,
-                 unsigned threads) {
-  TMemoryPool pool;  // before the work, whose unfinished parts give their memory back
+                 unsigned threads, TPartSizes sizes) {
+  threads = std::max(threads, 1U);
+  // Parts in flight: per thread one edited and `ahead` waiting, and the one
+  // being written. A part longer than a slot (no cut in a window) takes
+  // memory of its own.
+  constexpr std::ptrdiff_t kAhead = 1;
+  // The pool comes before the work, whose unfinished parts give their memory back.
+  TMemoryPool pool(threads * (kAhead + 1) + 1, sizes.part + sizes.window);
   std::vector<std::function<TEditedPart()>> jobs;
   for (std::size_t k = 0; k < starts.size(); ++k) {
     const bool last = k + 1 == starts.size();
@@ -191,7 +234,7 @@ bool EditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOpe
       return EditPart(fd, begin, partEnd, last, op, pool);
     });
   }
-  TOrderedWork<TEditedPart> work(std::move(jobs), std::max(threads, 1U), 2);
+  TOrderedWork<TEditedPart> work(std::move(jobs), threads, kAhead);
   bool changed = false;
   for (std::size_t k = 0; k < work.Count(); ++k) {
     const TEditedPart part = work.Take(k);

@@ -20,7 +20,7 @@ namespace cli {
 // Sizes of the work: parts are about `part` bytes; a cut is looked for in
 // the first `window` bytes from each multiple of `part`.
 struct TPartSizes {
-  std::size_t part = std::size_t{1} << 19;
+  std::size_t part = std::size_t{1} << 18;
   std::size_t window = std::size_t{1} << 16;
 };
 
@@ -47,6 +47,6 @@ bool EvenParts(const std::vector<off_t>& starts, off_t end, TPartSizes sizes = {
 // thread; Flush after each part). Returns whether the text changed. Throws
 // TChangedWhileRead when a part reads short.
 bool EditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op, TStreamSink& sink,
-                 unsigned threads);
+                 unsigned threads, TPartSizes sizes = {});
 
 }  // namespace cli
