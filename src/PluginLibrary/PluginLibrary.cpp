@@ -30,14 +30,14 @@ std::int32_t Length(WideView text) { return static_cast<std::int32_t>(text.size(
 // Lengths of lines [first, Count) summed: the units an edit over them selects.
 std::int32_t LengthFrom(const TCommonStringRecordList& lines, std::int32_t first) {
   std::int32_t sum = 0;
-  for (std::int32_t i = first; i < lines.Count(); ++i) sum += Length(lines.Get(i));
+  for (std::int32_t i = first; i < lines.Count(); ++i) sum += Length(lines.At(i));
   return sum;
 }
 
 // Lines [first, Count) joined.
 WideString TextFrom(const TCommonStringRecordList& lines, std::int32_t first) {
   WideString text;
-  for (std::int32_t i = first; i < lines.Count(); ++i) text += lines.Get(i);
+  for (std::int32_t i = first; i < lines.Count(); ++i) text += lines.At(i);
   return text;
 }
 
@@ -56,7 +56,7 @@ void InsertText(HWND editor, const WideString& text) {
 // a lone CR before an LF.
 bool WriteJoinsLines(const TCommonStringRecordList& oldLines, const WideString& newLine,
                      std::int32_t i, POINT start) {
-  if (GetLineBreakKind(newLine) == lbCR && oldLines.Get(i + 1).front() == u'\n') return true;
+  if (GetLineBreakKind(newLine) == lbCR && oldLines.At(i + 1).front() == u'\n') return true;
   return i == 0 && start.x == 0 && start.y > 0 && newLine.front() == u'\n';
 }
 
@@ -108,8 +108,9 @@ WriteStart WriteLines(HWND editor, WideView newText) {
   const std::int32_t n = std::min(oldLines.Count(), newLines.Count());
   for (std::int32_t i = 0; i < n; ++i) {
     const POINT at{i == 0 ? s.x : 0, s.y + i};
-    const WideString oldLine = oldLines.Get(i);
-    const WideString newLine = newLines.Get(i);
+    // References: a copy of every line would cost two allocations a line.
+    const WideString& oldLine = oldLines.At(i);
+    const WideString& newLine = newLines.At(i);
     if (oldLine == newLine) {
       PlaceCaret(editor, LineStartPoint(s.y + i + 1));
       continue;
