@@ -170,6 +170,15 @@ bool Unchanged(std::string_view piece, const TOperation& op) {
 }
 bool Unchanged(std::u16string_view, const TOperation&) { return false; }
 
+// The plug-in reads the selection up to its first U+0000 and would leave
+// the lines after it as they are, or garble them.
+template <class Unit>
+void RefuseNul(std::basic_string_view<Unit> lines) {
+  if (lines.find(Unit(0)) != std::basic_string_view<Unit>::npos) {
+    throw std::runtime_error("--lines cannot work on lines that hold a NUL character");
+  }
+}
+
 // Where the pieces of the lines end, in order.
 template <class Unit>
 std::vector<std::size_t> PieceEnds(std::basic_string_view<Unit> lines, std::size_t pieceUnits) {
@@ -189,11 +198,7 @@ void RunCommandOnLines(std::basic_string_view<Unit> text, const TOperation& op, 
                        std::size_t pieceUnits, Write&& write) {
   const auto [begin, end] = RangeSpan(text, range);
   const std::basic_string_view<Unit> lines = text.substr(begin, end - begin);
-  // The plug-in reads the selection up to its first U+0000 and would leave
-  // the lines after it as they are, or garble them.
-  if (lines.find(Unit(0)) != std::basic_string_view<Unit>::npos) {
-    throw std::runtime_error("--lines cannot work on lines that hold a NUL character");
-  }
+  RefuseNul(lines);
   write(text.substr(0, begin));
   const std::vector<std::size_t> ends = PieceEnds(lines, pieceUnits);
   auto piece = [&](std::size_t k) {
@@ -259,6 +264,13 @@ void TLineRangeEdit::Emit(std::string_view utf8, const std::function<void(std::s
   RunCommandOnLines(utf8, op_, range_, pieceUnits_, [&sink](std::string_view part) {
     if (!part.empty()) sink(part);
   });
+}
+
+TPieceResult EditPieceByCommand(std::string piece, const TOperation& op) {
+  RefuseNul(std::string_view(piece));
+  std::string edited = EditPiece(std::string_view(piece), op);
+  if (edited == piece) return {std::move(piece), false};
+  return {std::move(edited), true};
 }
 
 std::u16string TLineRangeEdit::Apply(std::u16string_view utf16) const {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "TextEdit.h"
@@ -42,5 +43,17 @@ class TLineRangeEdit : public TTextEdit {
   TLineRange range_;
   std::size_t pieceUnits_;
 };
+
+// One piece of the selected lines (whole lines, cut after a non-blank line
+// or before a line the operation leaves alone) through the plug-in's command
+// on an editor of its own: the operation's result, checked against what the
+// command made; a piece the operation leaves as it is skips the editor and
+// comes back as it is. Throws when the piece holds a NUL character or the
+// command did not complete.
+struct TPieceResult {
+  std::string text;
+  bool changed = false;
+};
+TPieceResult EditPieceByCommand(std::string piece, const TOperation& op);
 
 }  // namespace cli
