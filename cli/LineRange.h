@@ -30,7 +30,7 @@ std::optional<TLineRange> ParseLineRange(std::string_view text);
 // are not there.
 class TLineRangeEdit : public TTextEdit {
  public:
-  static constexpr std::size_t kPieceUnits = std::size_t{1} << 14;
+  static constexpr std::size_t kPieceUnits = std::size_t{1} << 16;
   TLineRangeEdit(TOperation op, TLineRange range, std::size_t pieceUnits = kPieceUnits)
       : op_(op), range_(range), pieceUnits_(pieceUnits) {}
   std::string Apply(std::string_view utf8) const override;

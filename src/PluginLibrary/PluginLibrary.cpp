@@ -1,6 +1,7 @@
 #include "PluginLibrary.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "WideStringRecordList.h"
 
@@ -16,9 +17,10 @@ WideString ReadBuffer(std::int32_t size) {
 }
 
 // What the host wrote: the text ends at the first NUL, whether or not the
-// size it answered counted one.
-WideString UpToFirstNul(const WideString& buffer) {
-  return buffer.substr(0, buffer.find(u'\0'));
+// size it answered counted one. Cut in place: no second copy of the text.
+WideString UpToFirstNul(WideString buffer) {
+  buffer.resize(std::min(buffer.find(u'\0'), buffer.size()));
+  return buffer;
 }
 
 void PlaceCaret(HWND editor, POINT logical) { SendSetCaretPos(editor, POS_LOGICAL, &logical); }
@@ -137,7 +139,7 @@ WideString GetSelectedText(HWND editor) {
   const std::int32_t size = SendGetSelText(editor, 0, nullptr);
   WideString buffer = ReadBuffer(size);
   SendGetSelText(editor, size, buffer.data());
-  return UpToFirstNul(buffer);
+  return UpToFirstNul(std::move(buffer));
 }
 
 WideString GetLineText(HWND editor, std::int32_t line) {
@@ -147,7 +149,7 @@ WideString GetLineText(HWND editor, std::int32_t line) {
   // The host may have written into the record: fill it anew.
   request = LineRequest{size, 1, line};
   SendGetLine(editor, &request, buffer.data());
-  return UpToFirstNul(buffer);
+  return UpToFirstNul(std::move(buffer));
 }
 
 void SelectRange(HWND editor, POINT first, POINT second) {
