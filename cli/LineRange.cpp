@@ -10,15 +10,12 @@
 #include <utility>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "BlankLineOperations.h"
 #include "BlankLineStream.h"
 #include "BlankRunLimit.h"
 #include "GapwrightControl.h"
 #include "HostWindow.h"
+#include "LineBreakScan.h"
 #include "LineSplit.h"
 #include "OrderedWork.h"
 #include "SimulatedHost.h"
@@ -60,25 +57,11 @@ std::int64_t LineEndsInBlock(std::basic_string_view<Unit> text, std::size_t at) 
   return ends;
 }
 
-#ifdef __SSE2__
-// Bytes 16 at a time: a bit per LF, per CR and per LF one byte on.
+// Bytes by the vector count.
 template <>
 std::int64_t LineEndsInBlock(std::string_view text, std::size_t at) {
-  const char* p = text.data() + at;
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  std::int64_t ends = 0;
-  for (std::size_t i = 0; i < kBlock; i += 16) {
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-    const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, lf)));
-    const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, cr)));
-    const unsigned lfNext = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
-    ends += __builtin_popcount(lfs) + __builtin_popcount(crs & ~lfNext);
-  }
-  return ends;
+  return CountLineEnds(text.data() + at, kBlock / 16);
 }
-#endif
 
 // Offset of the start of line `index` (0-based), or the text's size. Blocks
 // holding fewer line ends than lines are left to pass are passed by counting;
