@@ -152,7 +152,8 @@ bool EditUtf8Stream(int fd, std::string head, bool eof, std::size_t bomSize, con
 }
 
 // Whether the file's bytes from `from` on check out, read part by part.
-bool FileChecks(int fd, off_t from, const TByteChecker& checker) {
+// With refuseNul, a NUL byte fails the check too.
+bool FileChecks(int fd, off_t from, const TByteChecker& checker, bool refuseNul) {
   std::vector<char> buffer(kFileReadSize);
   std::size_t carried = 0;  // an unfinished character, moved to the front
   for (off_t at = from;;) {
@@ -161,6 +162,7 @@ bool FileChecks(int fd, off_t from, const TByteChecker& checker) {
     const std::size_t have = carried + got;
     const TChunkCheck check = checker.Check(std::string_view(buffer.data(), have), got == 0);
     if (check.bad != kAllValid) return false;
+    if (refuseNul && std::memchr(buffer.data() + carried, '\0', got) != nullptr) return false;
     if (got == 0) return true;
     std::memmove(buffer.data(), buffer.data() + have - check.unfinished, check.unfinished);
     carried = check.unfinished;
@@ -206,7 +208,10 @@ std::optional<bool> EditFileInParts(int fd, const TRunOptions& options, TStreamS
   // Nothing goes out before the whole text is known to be UTF-8; any fault
   // is reported by the whole-text path, as for every file.
   const off_t bodyStart = static_cast<off_t>(encoding.bomSize);
-  if (!FileChecks(fd, bodyStart, checker)) return std::nullopt;
+  // Under --lines a NUL byte (allowed by a request for UTF-8) sends the
+  // text the whole-text way, which refuses it in the range before anything
+  // is written.
+  if (!FileChecks(fd, bodyStart, checker, options.lines.has_value())) return std::nullopt;
   sink.Put(std::string_view(head, encoding.bomSize));
   if (options.lines) {
     TLineRangeStream editor(options.op, *options.lines, sink);
