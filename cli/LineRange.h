@@ -50,6 +50,7 @@ class TLineRangeEdit : public TTextEdit {
 // command made; a piece the operation leaves as it is skips the editor and
 // comes back as it is. Throws when the piece holds a NUL character or the
 // command did not complete.
+// Invariant: changed tells whether text differs from the piece given.
 struct TPieceResult {
   std::string text;
   bool changed = false;
