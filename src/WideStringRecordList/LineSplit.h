@@ -54,15 +54,20 @@ std::size_t SkipToBreak(const Unit* p, std::size_t i, std::size_t n) {
   return i;
 }
 
-// Where a walk back from i towards 0 may stop next: i itself, or the end of
-// the last block before i that holds a CR or LF (blocks passed hold none).
+// Where a walk back from i towards 0 may stop next: just after the last CR
+// or LF before i, or a point fewer than a block from 0 with none between it
+// and i.
 template <class Unit>
 std::size_t SkipToBreakBackwards(const Unit* p, std::size_t i) {
 #ifdef __SSE2__
   if constexpr (kVectorUnits<Unit>) {
     constexpr std::size_t kUnits = 16 / sizeof(Unit);
     for (; i >= kUnits; i -= kUnits) {
-      if (BreakMask(p + i - kUnits) != 0) return i;
+      const int mask = BreakMask(p + i - kUnits);
+      if (mask != 0) {
+        const auto last = static_cast<std::size_t>(31 - __builtin_clz(static_cast<unsigned>(mask))) / sizeof(Unit);
+        return i - kUnits + last + 1;
+      }
     }
   }
 #endif
