@@ -10,15 +10,12 @@
 #include <utility>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "BlankLineOperations.h"
 #include "BlankLineStream.h"
 #include "BlankRunLimit.h"
 #include "GapwrightControl.h"
 #include "HostWindow.h"
+#include "LineBreakScan.h"
 #include "LineSplit.h"
 #include "OrderedWork.h"
 #include "SimulatedHost.h"
@@ -60,25 +57,11 @@ std::int64_t LineEndsInBlock(std::basic_string_view<Unit> text, std::size_t at) 
   return ends;
 }
 
-#ifdef __SSE2__
-// Bytes 16 at a time: a bit per LF, per CR and per LF one byte on.
+// Bytes by the vector count.
 template <>
 std::int64_t LineEndsInBlock(std::string_view text, std::size_t at) {
-  const char* p = text.data() + at;
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  std::int64_t ends = 0;
-  for (std::size_t i = 0; i < kBlock; i += 16) {
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-    const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, lf)));
-    const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, cr)));
-    const unsigned lfNext = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
-    ends += __builtin_popcount(lfs) + __builtin_popcount(crs & ~lfNext);
-  }
-  return ends;
+  return CountLineEnds(text.data() + at, kBlock / 16);
 }
-#endif
 
 // Offset of the start of line `index` (0-based), or the text's size. Blocks
 // holding fewer line ends than lines are left to pass are passed by counting;
@@ -170,6 +153,15 @@ bool Unchanged(std::string_view piece, const TOperation& op) {
 }
 bool Unchanged(std::u16string_view, const TOperation&) { return false; }
 
+// The plug-in reads the selection up to its first U+0000 and would leave
+// the lines after it as they are, or garble them.
+template <class Unit>
+void RefuseNul(std::basic_string_view<Unit> lines) {
+  if (lines.find(Unit(0)) != std::basic_string_view<Unit>::npos) {
+    throw std::runtime_error("--lines cannot work on lines that hold a NUL character");
+  }
+}
+
 // Where the pieces of the lines end, in order.
 template <class Unit>
 std::vector<std::size_t> PieceEnds(std::basic_string_view<Unit> lines, std::size_t pieceUnits) {
@@ -189,11 +181,7 @@ void RunCommandOnLines(std::basic_string_view<Unit> text, const TOperation& op, 
                        std::size_t pieceUnits, Write&& write) {
   const auto [begin, end] = RangeSpan(text, range);
   const std::basic_string_view<Unit> lines = text.substr(begin, end - begin);
-  // The plug-in reads the selection up to its first U+0000 and would leave
-  // the lines after it as they are, or garble them.
-  if (lines.find(Unit(0)) != std::basic_string_view<Unit>::npos) {
-    throw std::runtime_error("--lines cannot work on lines that hold a NUL character");
-  }
+  RefuseNul(lines);
   write(text.substr(0, begin));
   const std::vector<std::size_t> ends = PieceEnds(lines, pieceUnits);
   auto piece = [&](std::size_t k) {
@@ -259,6 +247,13 @@ void TLineRangeEdit::Emit(std::string_view utf8, const std::function<void(std::s
   RunCommandOnLines(utf8, op_, range_, pieceUnits_, [&sink](std::string_view part) {
     if (!part.empty()) sink(part);
   });
+}
+
+TPieceResult EditPieceByCommand(std::string piece, const TOperation& op) {
+  RefuseNul(std::string_view(piece));
+  std::string edited = EditPiece(std::string_view(piece), op);
+  if (edited == piece) return {std::move(piece), false};
+  return {std::move(edited), true};
 }
 
 std::u16string TLineRangeEdit::Apply(std::u16string_view utf16) const {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "TextEdit.h"
@@ -29,7 +30,7 @@ std::optional<TLineRange> ParseLineRange(std::string_view text);
 // are not there.
 class TLineRangeEdit : public TTextEdit {
  public:
-  static constexpr std::size_t kPieceUnits = std::size_t{1} << 14;
+  static constexpr std::size_t kPieceUnits = std::size_t{1} << 16;
   TLineRangeEdit(TOperation op, TLineRange range, std::size_t pieceUnits = kPieceUnits)
       : op_(op), range_(range), pieceUnits_(pieceUnits) {}
   std::string Apply(std::string_view utf8) const override;
@@ -42,5 +43,18 @@ class TLineRangeEdit : public TTextEdit {
   TLineRange range_;
   std::size_t pieceUnits_;
 };
+
+// One piece of the selected lines (whole lines, cut after a non-blank line
+// or before a line the operation leaves alone) through the plug-in's command
+// on an editor of its own: the operation's result, checked against what the
+// command made; a piece the operation leaves as it is skips the editor and
+// comes back as it is. Throws when the piece holds a NUL character or the
+// command did not complete.
+// Invariant: changed tells whether text differs from the piece given.
+struct TPieceResult {
+  std::string text;
+  bool changed = false;
+};
+TPieceResult EditPieceByCommand(std::string piece, const TOperation& op);
 
 }  // namespace cli

@@ -68,7 +68,7 @@ class TRewriteSink : public TStreamSink {
 // file only when the text changed and the file did not.
 bool Rewrite(const std::string& name, const TRunOptions& options, const TTextEdit& edit) {
   const TRewritableFile file(name);
-  if (!options.lines) {
+  {
     // UTF-8 is read in parts, as for standard output.
     TFileRewrite rewrite(file);
     TRewriteSink sink(rewrite);
@@ -99,10 +99,12 @@ bool Process(const std::string& name, const TRunOptions& options, const TTextEdi
   if (options.inPlace) return Rewrite(name, options, edit);
   const TFileDescriptor file(name == kStdin ? -1 : OpenForReading(name));
   const int fd = name == kStdin ? STDIN_FILENO : file.Get();
-  // Pipes, FIFOs and terminals stream; --lines and -i take the text whole.
-  if (!options.inPlace && !options.lines) {
-    if (IsStreamInput(fd)) return EditStream(fd, DisplayName(name), options, edit);
-    if (const auto changed = EditFileInParts(fd, DisplayName(name), options)) return *changed;
+  // Pipes, FIFOs and terminals stream, except under --lines; UTF-8 files are
+  // read in parts.
+  if (IsStreamInput(fd)) {
+    if (!options.lines) return EditStream(fd, DisplayName(name), options, edit);
+  } else if (const auto changed = EditFileInParts(fd, DisplayName(name), options)) {
+    return *changed;
   }
   const TInputBytes input(name == kStdin ? STDIN_FILENO : file.Get());
   const std::string_view bytes = input.View();

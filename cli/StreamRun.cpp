@@ -13,6 +13,7 @@
 #include "EncodedText.h"
 #include "FileIo.h"
 #include "FileParts.h"
+#include "LineRangeStream.h"
 #include "StreamEditor.h"
 #include "TextPieces.h"
 
@@ -170,41 +171,10 @@ bool FileChecks(int fd, off_t from, const TByteChecker& checker) {
   }
 }
 
-}  // namespace
-
-std::optional<bool> EditFileInParts(int fd, const TRunOptions& options, TStreamSink& sink) {
-  const off_t start = lseek(fd, 0, SEEK_CUR);
-  if (start != 0) return std::nullopt;
-  struct stat opened {};
-  if (fstat(fd, &opened) != 0) return std::nullopt;
-  char head[4];
-  const std::size_t got = ReadAt(fd, head, sizeof head, 0);
-  const TDetectedEncoding encoding =
-      EncodingByRequestOrMark(std::string_view(head, got), options.encoding).value_or(TDetectedEncoding{});
-  if (encoding.encoding.kind != TEncodingKind::Utf8) return std::nullopt;
-  const TUtf8Checker checker(!options.encoding && encoding.bomSize == 0);
-  // Nothing goes out before the whole text is known to be UTF-8; any fault
-  // is reported by the whole-text path, as for every file.
-  const off_t bodyStart = static_cast<off_t>(encoding.bomSize);
-  const unsigned threads = PieceThreads();
-  if (threads > 1 && opened.st_size - bodyStart >= kThreadedSize) {
-    if (!CheckInParts(fd, bodyStart, opened.st_size, checker, threads)) return std::nullopt;
-    // Text with few places to cut (long runs of blank lines, long lines) is
-    // edited on one thread, in bounded memory.
-    const std::vector<off_t> starts = CutIntoParts(fd, bodyStart, opened.st_size);
-    if (EvenParts(starts, opened.st_size)) {
-      sink.Put(std::string_view(head, encoding.bomSize));
-      const bool changed = EditInParts(fd, starts, opened.st_size, options.op, sink, threads);
-      struct stat now {};
-      if (fstat(fd, &now) != 0 || !SameState(now, opened)) throw TChangedWhileRead();
-      return changed;
-    }
-  } else if (!FileChecks(fd, bodyStart, checker)) {
-    return std::nullopt;
-  }
-  sink.Put(std::string_view(head, encoding.bomSize));
-  const TUtf8Boundaries checked;
-  TStreamEditor editor(options.op, checked, sink, encoding.bomSize);
+// The file's body, read part by part, through editor (a TStreamEditor or a
+// TLineRangeStream).
+template <class Editor>
+bool EditParts(int fd, off_t bodyStart, const struct stat& opened, Editor& editor) {
   off_t at = bodyStart;
   for (;;) {
     const std::size_t part = ReadAt(fd, editor.Reserve(kFileReadSize), kFileReadSize, at);
@@ -220,6 +190,54 @@ std::optional<bool> EditFileInParts(int fd, const TRunOptions& options, TStreamS
   }
   editor.Finish();
   return editor.Changed();
+}
+
+}  // namespace
+
+std::optional<bool> EditFileInParts(int fd, const TRunOptions& options, TStreamSink& sink) {
+  // --lines with `limit` edits the selected lines directly, on the whole text.
+  if (options.lines && options.op.IsLimit()) return std::nullopt;
+  const off_t start = lseek(fd, 0, SEEK_CUR);
+  if (start != 0) return std::nullopt;
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0) return std::nullopt;
+  char head[4];
+  const std::size_t got = ReadAt(fd, head, sizeof head, 0);
+  const TDetectedEncoding encoding =
+      EncodingByRequestOrMark(std::string_view(head, got), options.encoding).value_or(TDetectedEncoding{});
+  if (encoding.encoding.kind != TEncodingKind::Utf8) return std::nullopt;
+  // Under --lines a NUL byte (allowed by a request for UTF-8) sends the
+  // text the whole-text way, which refuses it in the range before anything
+  // is written.
+  const TUtf8Checker checker((!options.encoding && encoding.bomSize == 0) || options.lines.has_value());
+  // Nothing goes out before the whole text is known to be UTF-8; any fault
+  // is reported by the whole-text path, as for every file.
+  const off_t bodyStart = static_cast<off_t>(encoding.bomSize);
+  const unsigned threads = PieceThreads();
+  const bool threaded = threads > 1 && opened.st_size - bodyStart >= kThreadedSize;
+  if (threaded ? !CheckInParts(fd, bodyStart, opened.st_size, checker, threads)
+               : !FileChecks(fd, bodyStart, checker)) {
+    return std::nullopt;
+  }
+  sink.Put(std::string_view(head, encoding.bomSize));
+  if (options.lines) {
+    TLineRangeStream editor(options.op, *options.lines, sink);
+    return EditParts(fd, bodyStart, opened, editor);
+  }
+  if (threaded) {
+    // Text with few places to cut (long runs of blank lines, long lines) is
+    // edited on one thread, in bounded memory.
+    const std::vector<off_t> starts = CutIntoParts(fd, bodyStart, opened.st_size);
+    if (EvenParts(starts, opened.st_size)) {
+      const bool changed = EditInParts(fd, starts, opened.st_size, options.op, sink, threads);
+      struct stat now {};
+      if (fstat(fd, &now) != 0 || !SameState(now, opened)) throw TChangedWhileRead();
+      return changed;
+    }
+  }
+  const TUtf8Boundaries checked;
+  TStreamEditor editor(options.op, checked, sink, encoding.bomSize);
+  return EditParts(fd, bodyStart, opened, editor);
 }
 
 std::optional<bool> EditFileInParts(int fd, const std::string& displayName, const TRunOptions& options) {

@@ -111,32 +111,39 @@ std::size_t FindUnpairedSurrogate(std::u16string_view text) {
 }
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
-  std::u16string out;
-  out.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(utf8[i + k])); };
-    char32_t c;
-    if (b(0) < 0x80) {
-      c = b(0);
+  // Never more units than bytes: written through a pointer, then cut to size.
+  std::u16string out(utf8.size(), u'\0');
+  char16_t* o = out.data();
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  for (std::size_t i = 0; i < n;) {
+    // Eight ASCII bytes at a time.
+    std::uint64_t eight = 0;
+    if (n - i >= 8 && (std::memcpy(&eight, p + i, 8), (eight & 0x8080808080808080u) == 0)) {
+      for (int k = 0; k < 8; ++k) o[k] = p[i + k];
+      o += 8;
+      i += 8;
+      continue;
+    }
+    const char32_t b0 = p[i];
+    if (b0 < 0x80) {
+      *o++ = static_cast<char16_t>(b0);
       i += 1;
-    } else if (b(0) < 0xE0) {
-      c = ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    } else if (b0 < 0xE0) {
+      *o++ = static_cast<char16_t>(((b0 & 0x1F) << 6) | (p[i + 1] & 0x3F));
       i += 2;
-    } else if (b(0) < 0xF0) {
-      c = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    } else if (b0 < 0xF0) {
+      *o++ = static_cast<char16_t>(((b0 & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
       i += 3;
     } else {
-      c = ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+      const char32_t c =
+          (((b0 & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F)) - 0x10000;
+      *o++ = static_cast<char16_t>(0xD800 + (c >> 10));
+      *o++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
       i += 4;
     }
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }
 

@@ -1,6 +1,7 @@
 #include "PluginLibrary.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "WideStringRecordList.h"
 
@@ -16,9 +17,10 @@ WideString ReadBuffer(std::int32_t size) {
 }
 
 // What the host wrote: the text ends at the first NUL, whether or not the
-// size it answered counted one.
-WideString UpToFirstNul(const WideString& buffer) {
-  return buffer.substr(0, buffer.find(u'\0'));
+// size it answered counted one. Cut in place: no second copy of the text.
+WideString UpToFirstNul(WideString buffer) {
+  buffer.resize(std::min(buffer.find(u'\0'), buffer.size()));
+  return buffer;
 }
 
 void PlaceCaret(HWND editor, POINT logical) { SendSetCaretPos(editor, POS_LOGICAL, &logical); }
@@ -30,14 +32,14 @@ std::int32_t Length(WideView text) { return static_cast<std::int32_t>(text.size(
 // Lengths of lines [first, Count) summed: the units an edit over them selects.
 std::int32_t LengthFrom(const TCommonStringRecordList& lines, std::int32_t first) {
   std::int32_t sum = 0;
-  for (std::int32_t i = first; i < lines.Count(); ++i) sum += Length(lines.Get(i));
+  for (std::int32_t i = first; i < lines.Count(); ++i) sum += Length(lines.At(i));
   return sum;
 }
 
 // Lines [first, Count) joined.
 WideString TextFrom(const TCommonStringRecordList& lines, std::int32_t first) {
   WideString text;
-  for (std::int32_t i = first; i < lines.Count(); ++i) text += lines.Get(i);
+  for (std::int32_t i = first; i < lines.Count(); ++i) text += lines.At(i);
   return text;
 }
 
@@ -56,7 +58,7 @@ void InsertText(HWND editor, const WideString& text) {
 // a lone CR before an LF.
 bool WriteJoinsLines(const TCommonStringRecordList& oldLines, const WideString& newLine,
                      std::int32_t i, POINT start) {
-  if (GetLineBreakKind(newLine) == lbCR && oldLines.Get(i + 1).front() == u'\n') return true;
+  if (GetLineBreakKind(newLine) == lbCR && oldLines.At(i + 1).front() == u'\n') return true;
   return i == 0 && start.x == 0 && start.y > 0 && newLine.front() == u'\n';
 }
 
@@ -108,8 +110,9 @@ WriteStart WriteLines(HWND editor, WideView newText) {
   const std::int32_t n = std::min(oldLines.Count(), newLines.Count());
   for (std::int32_t i = 0; i < n; ++i) {
     const POINT at{i == 0 ? s.x : 0, s.y + i};
-    const WideString oldLine = oldLines.Get(i);
-    const WideString newLine = newLines.Get(i);
+    // References: a copy of every line would cost two allocations a line.
+    const WideString& oldLine = oldLines.At(i);
+    const WideString& newLine = newLines.At(i);
     if (oldLine == newLine) {
       PlaceCaret(editor, LineStartPoint(s.y + i + 1));
       continue;
@@ -136,7 +139,7 @@ WideString GetSelectedText(HWND editor) {
   const std::int32_t size = SendGetSelText(editor, 0, nullptr);
   WideString buffer = ReadBuffer(size);
   SendGetSelText(editor, size, buffer.data());
-  return UpToFirstNul(buffer);
+  return UpToFirstNul(std::move(buffer));
 }
 
 WideString GetLineText(HWND editor, std::int32_t line) {
@@ -146,7 +149,7 @@ WideString GetLineText(HWND editor, std::int32_t line) {
   // The host may have written into the record: fill it anew.
   request = LineRequest{size, 1, line};
   SendGetLine(editor, &request, buffer.data());
-  return UpToFirstNul(buffer);
+  return UpToFirstNul(std::move(buffer));
 }
 
 void SelectRange(HWND editor, POINT first, POINT second) {

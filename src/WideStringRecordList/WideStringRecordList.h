@@ -24,6 +24,8 @@ class TRecordList {
   void Delete(std::int32_t index);
   void Clear();
   WideString Get(std::int32_t index) const;
+  // The line itself, no copy: valid until the list changes.
+  const WideString& At(std::int32_t index) const { return Cell(index); }
   void Put(std::int32_t index, WideView s);
   std::int32_t Count() const { return storage_->Count(); }
 

@@ -7,8 +7,10 @@
 #include "BlankLineOperations.h"
 #include "BlankRunLimit.h"
 #include "LineRange.h"
+#include "LineRangeStream.h"
 #include "LineSplit.h"
 #include "RandomText.h"
+#include "StreamSink.h"
 #include "TextPieces.h"
 #include "StandIn.h"
 #include "Utf.h"
@@ -235,6 +237,83 @@ TEST(LineRangeEdit, FindsItsLinesInLongTexts) {
     ASSERT_EQ(limit.Apply(std::string_view(cli::Utf16ToUtf8(text))), cli::Utf16ToUtf8(expected))
         << "UTF-8, lines " << first << ":" << last;
   }
+}
+
+// Read in parts of any size, the lines come out as the whole-text edit above
+// makes them: pieces cut at the same places (also on threads), a line that
+// no operation changes passed on unheld (here from one byte on), the range's
+// ends and a CR LF cut by a part's end anywhere; and it tells whether the
+// text changed.
+TEST(LineRangeStream, EqualsTheWholeTextEdit) {
+  std::mt19937 rng(13);
+  auto pick = [&rng](std::size_t top) { return std::uniform_int_distribution<std::size_t>(0, top)(rng); };
+  const std::size_t pieceUnits[] = {1, 5, 64, cli::TLineRangeEdit::kPieceUnits};
+  const std::size_t longLines[] = {1, 3, cli::TLineRangeStream::kLongLine};
+  for (int i = 0; i < 600; ++i) {
+    std::u16string text16;
+    // Every tenth text is long: blocks of line ends counted, many pieces.
+    const std::size_t size = i % 10 == 0 ? 20000 : 1;
+    while (text16.size() < size) text16 += testsupport::RandomText(rng, 30);
+    std::replace(text16.begin(), text16.end(), u'\0', u'x');
+    const std::string text = cli::Utf16ToUtf8(text16);
+    const auto lines = static_cast<std::int32_t>(std::count_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; })) + 2;
+    const auto first = static_cast<std::int32_t>(1 + pick(lines - 1));
+    const auto last = static_cast<std::int32_t>(first + pick(lines + 1 - first));
+    const cli::TOperation op{static_cast<std::uint8_t>(1 + i % 6), 0};
+    const std::size_t units = pieceUnits[pick(3)];
+    const std::size_t longLine = longLines[pick(2)];
+    const std::string expected = cli::TLineRangeEdit(op, {first, last}, units).Apply(std::string_view(text));
+    std::string out;
+    cli::TStringSink sink(out);
+    cli::TLineRangeStream stream(op, {first, last}, sink, units, longLine);
+    const std::size_t maxPart = i % 10 == 0 ? 9000 : 7;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t part = std::min(1 + pick(maxPart - 1), text.size() - at);
+      stream.Write(std::string_view(text).substr(at, part));
+      at += part;
+    }
+    stream.Finish();
+    ASSERT_EQ(out, expected) << "code " << int(op.code) << " lines " << first << ":" << last << " pieces " << units
+                             << " long line " << longLine << " case " << i;
+    ASSERT_EQ(stream.Changed(), out != text) << "case " << i;
+  }
+}
+
+// A NUL inside the range is refused also in a line passed on unheld, and a
+// failure inside the command reaches the reader.
+TEST(LineRangeStream, RefusesWhatTheWholeTextEditRefuses) {
+  struct TCase {
+    const char* label;
+    std::string text;
+    std::size_t longLine;
+  };
+  const TCase cases[] = {
+      {"NUL in a piece", "a\n\n\nb\0c\n\n\nd\n"s, cli::TLineRangeStream::kLongLine},
+      {"NUL in a long kept line", "a\n\n\nlong b\0c\n\n\nd\n"s, 2},
+  };
+  for (const TCase& c : cases) {
+    std::string out;
+    cli::TStringSink sink(out);
+    cli::TLineRangeStream stream({opCollapseBlankRuns, 0}, {1, 7}, sink, 1, c.longLine);
+    EXPECT_THROW(
+        {
+          stream.Write(c.text);
+          stream.Finish();
+        },
+        std::runtime_error)
+        << c.label;
+  }
+  standin::SetMenuCreationFails(true);  // a single piece runs on this thread
+  std::string out;
+  cli::TStringSink sink(out);
+  cli::TLineRangeStream stream({opCollapseBlankRuns, 0}, {1, 4}, sink);
+  EXPECT_THROW(
+      {
+        stream.Write("a\r\n\r\n\r\nb\r\n");
+        stream.Finish();
+      },
+      std::runtime_error);
+  standin::Reset();
 }
 
 // The editor's text ends at U+0000, so a NUL inside the range is refused

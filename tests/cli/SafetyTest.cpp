@@ -257,31 +257,42 @@ TEST(ToolSafety, SignalDuringInPlaceRemovesTheTemporaryFile) {
 // --- Input that changes while it is read --------------------------------
 
 // The tool blocks on its full output pipe after the first bytes; the file
-// then shrinks under it and the pages it has not read yet are gone.
+// then shrinks under it and the pages it has not read yet are gone. Also
+// under --lines, whose pieces go through the plug-in's command on threads.
 TEST(ToolSafety, FileTruncatedWhilePrintedIsReportedNotACrash) {
-  TTempDir dir;
-  const std::string file = dir.File("log.txt");
-  WriteBytes(file, LargeText(64));
-  TRunningTool tool({"collapse", file});
-  ASSERT_EQ(tool.Read(1), "s");
-  ASSERT_EQ(truncate(file.c_str(), 100), 0);
-  const std::string printed = tool.ReadAll();
-  EXPECT_EQ(tool.Wait(), 2);
-  EXPECT_THAT(tool.Err(), HasSubstr(file + ": changed while it was read"));
-  EXPECT_EQ(printed.find('\0'), std::string::npos) << "no byte of a missing page is printed";
+  const std::vector<std::string> runs[] = {{"collapse"}, {"collapse", "--lines", "1:99999999"}};
+  for (const std::vector<std::string>& run : runs) {
+    TTempDir dir;
+    const std::string file = dir.File("log.txt");
+    WriteBytes(file, LargeText(64));
+    std::vector<std::string> args = run;
+    args.push_back(file);
+    TRunningTool tool(args);
+    ASSERT_EQ(tool.Read(1), "s") << run.size();
+    ASSERT_EQ(truncate(file.c_str(), 100), 0);
+    const std::string printed = tool.ReadAll();
+    EXPECT_EQ(tool.Wait(), 2) << run.size();
+    EXPECT_THAT(tool.Err(), HasSubstr(file + ": changed while it was read"));
+    EXPECT_EQ(printed.find('\0'), std::string::npos) << "no byte of a missing page is printed";
+  }
 }
 
 TEST(ToolSafety, FileTruncatedDuringInPlaceIsNotReplaced) {
-  TTempDir dir;
-  const std::string file = dir.File("log.txt");
-  WriteBytes(file, LargeText(64));
-  TRunningTool tool({"collapse", "-i", file});
-  ASSERT_TRUE(WaitForTemporaryFile(tool, dir)) << "the tool ended before writing: " << tool.Err();
-  ASSERT_EQ(truncate(file.c_str(), 0), 0);
-  EXPECT_EQ(tool.Wait(), 2);
-  EXPECT_THAT(tool.Err(), HasSubstr(file + ": changed while it was read"));
-  EXPECT_EQ(StatOf(file).st_size, 0) << "the truncated file is not replaced";
-  EXPECT_THAT(dir.Names(), testing::ElementsAre("log.txt"));
+  const std::vector<std::string> runs[] = {{"collapse", "-i"}, {"collapse", "-i", "--lines", "2:99999999"}};
+  for (const std::vector<std::string>& run : runs) {
+    TTempDir dir;
+    const std::string file = dir.File("log.txt");
+    WriteBytes(file, LargeText(64));
+    std::vector<std::string> args = run;
+    args.push_back(file);
+    TRunningTool tool(args);
+    ASSERT_TRUE(WaitForTemporaryFile(tool, dir)) << "the tool ended before writing: " << tool.Err();
+    ASSERT_EQ(truncate(file.c_str(), 0), 0);
+    EXPECT_EQ(tool.Wait(), 2) << run.size();
+    EXPECT_THAT(tool.Err(), HasSubstr(file + ": changed while it was read"));
+    EXPECT_EQ(StatOf(file).st_size, 0) << "the truncated file is not replaced";
+    EXPECT_THAT(dir.Names(), testing::ElementsAre("log.txt"));
+  }
 }
 
 // --- A closed standard output -------------------------------------------

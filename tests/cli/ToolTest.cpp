@@ -201,6 +201,28 @@ TEST(ToolLines, OnlyTheGivenLinesChange) {
   EXPECT_EQ(limited.out, "a\r\n\r\n\r\nb\r\nc\r\n\r\n");
 }
 
+// The editor's texts end at the first NUL: a range that holds one is refused
+// before any line is written (also the lines before the range, and those of
+// a file read in several parts), and -i leaves the file; a NUL outside the
+// range is kept.
+TEST(ToolLines, NulInsideTheRangeIsRefusedBeforeAnythingIsWritten) {
+  TTempDir dir;
+  std::string lines;  // more than one read, many pieces
+  while (lines.size() < (1u << 20)) lines += "some text\n";
+  const std::string text = "a\n\n\n" + lines + "b\0c\n\n\nd\n"s;
+  WriteBytes(dir.File("t.txt"), text);
+  const auto refused = RunTool({"collapse", "--encoding", "UTF-8", "--lines", "2:999999", dir.File("t.txt")});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.out.size(), 0u);
+  EXPECT_THAT(refused.err, HasSubstr("NUL"));
+  const auto inPlace = RunTool({"collapse", "-i", "--encoding", "UTF-8", "--lines", "2:999999", dir.File("t.txt")});
+  EXPECT_EQ(inPlace.exitCode, 2);
+  EXPECT_TRUE(ReadBytes(dir.File("t.txt")) == text);
+  const auto outside = RunTool({"collapse", "--encoding", "UTF-8", "--lines", "1:3", dir.File("t.txt")});
+  EXPECT_EQ(outside.exitCode, 0) << outside.err;
+  EXPECT_TRUE(outside.out == "a\n\r\n" + lines + "b\0c\n\n\nd\n"s);
+}
+
 TEST(ToolLines, LastLineWithoutTerminatorAndUtf16) {
   const std::string utf16le = "\xFF\xFE" "a\0\r\0\n\0 \0\r\0\n\0 \0"s;
   const auto result = RunTool({"delete", "--lines", "2:3"}, utf16le);
