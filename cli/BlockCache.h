@@ -3,7 +3,7 @@
 // a cell per line, thousands per piece, many more of one size than the C
 // library's own per-thread cache keeps, so most went through its slow bins.
 // Invariant: list_[c] chains blocks from malloc, each with at
-// least ClassUnits(c) usable bytes and owned by nothing else; bytes_ is the
+// least ClassBytes(c) usable bytes and owned by nothing else; bytes_ is the
 // sum of their classes' sizes and stays at most kMaxBytes.
 #pragma once
 
