@@ -6,6 +6,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "Utf8Simd.h"
 
 namespace cli {
@@ -110,37 +114,55 @@ std::size_t FindUnpairedSurrogate(std::u16string_view text) {
   return kAllValid;
 }
 
+namespace {
+
+// The ASCII bytes from p on (p < end, *p < 0x80) widened to o; returns how
+// many. With SSE2 it widens 16 bytes at a time, stores them all and keeps
+// those before the first byte above 0x7F: o never runs ahead of p, so the 16
+// units stay inside the output, and the spare ones are overwritten later.
+std::size_t WidenAscii(const unsigned char* p, const unsigned char* end, char16_t* o) {
+  std::size_t k = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  while (end - p - k >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k), _mm_unpacklo_epi8(block, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k + 8), _mm_unpackhi_epi8(block, zero));
+    const int high = _mm_movemask_epi8(block);
+    if (high != 0) return k + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+    k += 16;
+  }
+#endif
+  for (; p + k < end && p[k] < 0x80; ++k) o[k] = p[k];
+  return k;
+}
+
+}  // namespace
+
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   // Never more units than bytes: written through a pointer, then cut to size.
   std::u16string out(utf8.size(), u'\0');
   char16_t* o = out.data();
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-  const std::size_t n = utf8.size();
-  for (std::size_t i = 0; i < n;) {
-    // Eight ASCII bytes at a time.
-    std::uint64_t eight = 0;
-    if (n - i >= 8 && (std::memcpy(&eight, p + i, 8), (eight & 0x8080808080808080u) == 0)) {
-      for (int k = 0; k < 8; ++k) o[k] = p[i + k];
-      o += 8;
-      i += 8;
-      continue;
-    }
-    const char32_t b0 = p[i];
+  const unsigned char* const end = p + utf8.size();
+  while (p < end) {
+    const char32_t b0 = *p;
     if (b0 < 0x80) {
-      *o++ = static_cast<char16_t>(b0);
-      i += 1;
+      const std::size_t k = WidenAscii(p, end, o);
+      p += k;
+      o += k;
+    } else if (b0 >= 0xE0 && b0 < 0xF0) {  // first: most of a Japanese text
+      *o++ = static_cast<char16_t>(((b0 & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+      p += 3;
     } else if (b0 < 0xE0) {
-      *o++ = static_cast<char16_t>(((b0 & 0x1F) << 6) | (p[i + 1] & 0x3F));
-      i += 2;
-    } else if (b0 < 0xF0) {
-      *o++ = static_cast<char16_t>(((b0 & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
-      i += 3;
+      *o++ = static_cast<char16_t>(((b0 & 0x1F) << 6) | (p[1] & 0x3F));
+      p += 2;
     } else {
       const char32_t c =
-          (((b0 & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F)) - 0x10000;
+          (((b0 & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F)) - 0x10000;
       *o++ = static_cast<char16_t>(0xD800 + (c >> 10));
       *o++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-      i += 4;
+      p += 4;
     }
   }
   out.resize(static_cast<std::size_t>(o - out.data()));

@@ -3,6 +3,31 @@
 #include <span>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// The first index from i on (below n) whose unit is CR or below, or n. With
+// SSE2 it passes eight units at a time: a unit minus CR, saturated at 0, is 0
+// exactly for the units at or below CR.
+std::ptrdiff_t SkipAboveCr(const char16_t* data, std::ptrdiff_t i, std::ptrdiff_t n) {
+#ifdef __SSE2__
+  const __m128i cr = _mm_set1_epi16(u'\r');
+  const __m128i zero = _mm_setzero_si128();
+  for (; n - i >= 8; i += 8) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(block, cr), zero));
+    if (mask != 0) return i + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+  }
+#endif
+  while (i < n && data[i] > u'\r') ++i;
+  return i;
+}
+
+}  // namespace
+
 HostDocument::HostDocument(std::u16string_view text) { SetText(text); }
 
 std::u16string HostDocument::Substr(std::int32_t at, std::int32_t count) const {
@@ -30,10 +55,9 @@ void HostDocument::FindStarts(std::int32_t from, std::int32_t to, std::vector<st
   found.clear();
   if (from > 0 && StartsLine(from)) found.push_back(from);
   // Past `from`, a line starts after every LF and after every CR not followed
-  // by LF; one comparison passes over every unit above CR.
+  // by LF; the units above CR are passed over in blocks.
   text_.ForEachSpan(from, to - from, [&](const char16_t* data, std::ptrdiff_t n) {
-    for (std::ptrdiff_t i = 0; i < n; ++i) {
-      if (data[i] > u'\r') continue;
+    for (std::ptrdiff_t i = SkipAboveCr(data, 0, n); i < n; i = SkipAboveCr(data, i + 1, n)) {
       const auto offset = static_cast<std::int32_t>(from + i + 1);
       if (data[i] == u'\n' || (data[i] == u'\r' && StartsLine(offset))) found.push_back(offset);
     }

@@ -6,8 +6,33 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
+
+// std::allocator, except that elements made without a value are left
+// uninitialised: a new body's gap is always written before it is read, and
+// zeroing it cost as much as copying the text in.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) {
+      ::new (static_cast<void*>(at)) U;
+    } else {
+      ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+  }
+};
 
 template <typename T>
 class SplitVector {
@@ -50,7 +75,7 @@ class SplitVector {
   }
 
   void Clear() {
-    std::vector<T>().swap(body_);  // the memory goes too
+    Body().swap(body_);  // the memory goes too
     gapStart_ = 0;
     gapLength_ = 0;
   }
@@ -84,7 +109,7 @@ class SplitVector {
     if (gapLength_ >= needed) return MoveGap(at);
     const std::ptrdiff_t size = Size();
     const std::ptrdiff_t gap = needed + size / 8 + 16;
-    std::vector<T> body(static_cast<std::size_t>(size + gap));
+    Body body(static_cast<std::size_t>(size + gap));
     CopyOut(0, at, body.data());
     CopyOut(at, size - at, body.data() + at + gap);
     body_.swap(body);
@@ -92,7 +117,8 @@ class SplitVector {
     gapLength_ = gap;
   }
 
-  std::vector<T> body_;
+  using Body = std::vector<T, UninitialisedAllocator<T>>;
+  Body body_;
   std::ptrdiff_t gapStart_ = 0;
   std::ptrdiff_t gapLength_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "FirstNul.h"
 #include "WideStringRecordList.h"
 
 namespace {
@@ -19,7 +20,7 @@ WideString ReadBuffer(std::int32_t size) {
 // What the host wrote: the text ends at the first NUL, whether or not the
 // size it answered counted one. Cut in place: no second copy of the text.
 WideString UpToFirstNul(WideString buffer) {
-  buffer.resize(std::min(buffer.find(u'\0'), buffer.size()));
+  buffer.resize(FirstNul(buffer.data(), buffer.size()));
   return buffer;
 }
 

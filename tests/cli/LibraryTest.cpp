@@ -83,6 +83,33 @@ TEST(UtfConversion, RoundTripsEveryPlane) {
   EXPECT_EQ(cli::Utf8ToUtf16(utf8), text);
 }
 
+// Valid UTF-8 only reaches the conversion. Runs of ASCII of every length
+// (the vector widening takes 16 bytes at a time and stops at the first byte
+// above 0x7F) between sequences of every length, from the first and last
+// code points of each length.
+TEST(UtfConversion, ConvertsRandomTextsOfEverySequenceLength) {
+  std::mt19937 random(11);
+  const char32_t points[] = {0x7F, 0x80, 0x7FF, 0x800, 0x3000, 0x7A7A, 0xD7FF, 0xE000, 0xFFFF, 0x10000, 0x1F600, 0x10FFFF};
+  for (int round = 0; round < 2000; ++round) {
+    std::u16string text;
+    const int sequences = static_cast<int>(random() % 8);
+    for (int k = 0; k <= sequences; ++k) {
+      text.append(random() % 40, static_cast<char16_t>(u'!' + random() % 90));
+      if (k == sequences) break;
+      const char32_t c = points[random() % std::size(points)];
+      if (c < 0x10000) {
+        text.push_back(static_cast<char16_t>(c));
+      } else {
+        text.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+        text.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+      }
+    }
+    const std::string utf8 = cli::Utf16ToUtf8(text);
+    ASSERT_EQ(cli::FindInvalidUtf8ByteWise(utf8), kAllValid);
+    ASSERT_EQ(cli::Utf8ToUtf16(utf8), text) << testing::PrintToString(utf8);
+  }
+}
+
 struct TLimitCase {
   const char* label;
   std::string text;

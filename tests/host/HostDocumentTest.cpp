@@ -92,6 +92,28 @@ TEST(HostDocument, SplittingACrLfMakesTwoTerminators) {
   ExpectMatches(document, u"a\r\nb");
 }
 
+// Only CR and LF end lines, among units just above and below CR, ones whose
+// low or high byte is CR or LF, and ones above 0x7FFF, at every position of
+// texts of every length up to a few blocks of eight.
+TEST(HostDocument, OnlyCrAndLfEndLinesAmongUnitsOfEveryKind) {
+  std::mt19937 random(31);
+  const std::u16string alphabet = {u'a',          u'\r',         u'\n',         u'\t',         u'\0',
+                                   char16_t(0x0C), char16_t(0x0E), char16_t(0x0D0D), char16_t(0x0A00),
+                                   char16_t(0x800D), char16_t(0xFFFF), u'\u3000'};
+  for (int round = 0; round < 400; ++round) {
+    std::u16string model(random() % 41, u'a');
+    for (char16_t& unit : model) unit = alphabet[random() % alphabet.size()];
+    HostDocument document(model);
+    ASSERT_NO_FATAL_FAILURE(ExpectMatches(document, model)) << "round " << round;
+    // An edit finds the starts of its own stretch anew.
+    const auto at = static_cast<std::int32_t>(random() % (model.size() + 1));
+    const std::u16string inserted = model;
+    document.Replace(at, 0, inserted);
+    model.insert(at, inserted);
+    ASSERT_NO_FATAL_FAILURE(ExpectMatches(document, model)) << "round " << round;
+  }
+}
+
 // Random edits, some anywhere and some walking down the text as the
 // write-back does, checked after each against a plain string.
 TEST(HostDocument, RandomEditsMatchAPlainString) {
