@@ -195,6 +195,8 @@ std::vector<off_t> CutIntoParts(int fd, off_t from, off_t end, TPartSizes sizes)
   // Most text has a cut within a few lines: a small read first.
   const std::size_t first = std::min<std::size_t>(sizes.window, 4096);
   for (off_t at = from + static_cast<off_t>(sizes.part); at < end; at += static_cast<off_t>(sizes.part)) {
+    // A part already too long for EvenParts: the rest is not looked at.
+    if (at - starts.back() > static_cast<off_t>(4 * sizes.part)) break;
     std::size_t cut = std::string_view::npos;
     for (std::size_t size : {first, sizes.window}) {
       const std::size_t got = ReadAt(fd, window.data(), static_cast<std::size_t>(std::min<off_t>(end - at, size)), at);

@@ -35,7 +35,8 @@ bool CheckInParts(int fd, off_t from, off_t end, const TByteChecker& checker, un
                   TPartSizes sizes = {});
 
 // The starts of the parts of [from, end): from, then each cut found; the
-// last part runs to end.
+// last part runs to end. Looking stops where a part grows longer than
+// EvenParts allows (text with nowhere to cut is not read through).
 std::vector<off_t> CutIntoParts(int fd, off_t from, off_t end, TPartSizes sizes = {});
 
 // Whether no part is longer than four times sizes.part: the memory of the
