@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -259,15 +260,20 @@ TEST(ToolSafety, SignalDuringInPlaceRemovesTheTemporaryFile) {
 // The tool blocks on its full output pipe after the first bytes; the file
 // then shrinks under it and the pages it has not read yet are gone. Also
 // under --lines, whose pieces go through the plug-in's command on threads.
+// The tool started on 64 MB of text in dir/log.txt, args before its name.
+std::unique_ptr<TRunningTool> StartOnLog(const TTempDir& dir, std::vector<std::string> args) {
+  WriteBytes(dir.File("log.txt"), LargeText(64));
+  args.push_back(dir.File("log.txt"));
+  return std::make_unique<TRunningTool>(args);
+}
+
 TEST(ToolSafety, FileTruncatedWhilePrintedIsReportedNotACrash) {
   const std::vector<std::string> runs[] = {{"collapse"}, {"collapse", "--lines", "1:99999999"}};
   for (const std::vector<std::string>& run : runs) {
     TTempDir dir;
     const std::string file = dir.File("log.txt");
-    WriteBytes(file, LargeText(64));
-    std::vector<std::string> args = run;
-    args.push_back(file);
-    TRunningTool tool(args);
+    const auto started = StartOnLog(dir, run);
+    TRunningTool& tool = *started;
     ASSERT_EQ(tool.Read(1), "s") << run.size();
     ASSERT_EQ(truncate(file.c_str(), 100), 0);
     const std::string printed = tool.ReadAll();
@@ -282,10 +288,8 @@ TEST(ToolSafety, FileTruncatedDuringInPlaceIsNotReplaced) {
   for (const std::vector<std::string>& run : runs) {
     TTempDir dir;
     const std::string file = dir.File("log.txt");
-    WriteBytes(file, LargeText(64));
-    std::vector<std::string> args = run;
-    args.push_back(file);
-    TRunningTool tool(args);
+    const auto started = StartOnLog(dir, run);
+    TRunningTool& tool = *started;
     ASSERT_TRUE(WaitForTemporaryFile(tool, dir)) << "the tool ended before writing: " << tool.Err();
     ASSERT_EQ(truncate(file.c_str(), 0), 0);
     EXPECT_EQ(tool.Wait(), 2) << run.size();
