@@ -1,11 +1,11 @@
 #include "BackgroundSync.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
+
+#include "RemoveOnSignal.h"
 
 namespace cli {
 namespace {
@@ -14,23 +14,6 @@ namespace {
 // sync also empties the disk's own cache, which a range write-back leaves
 // full for the final fsync to wait on.
 constexpr off_t kStretch = off_t{4} << 20;
-
-// Keeps every signal from the threads this thread starts while it lives:
-// the signal handlers run on the thread that owns the temporary file.
-class TSignalsKeptFromNewThreads {
- public:
-  TSignalsKeptFromNewThreads() {
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &saved_);
-  }
-  ~TSignalsKeptFromNewThreads() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-  TSignalsKeptFromNewThreads(const TSignalsKeptFromNewThreads&) = delete;
-  TSignalsKeptFromNewThreads& operator=(const TSignalsKeptFromNewThreads&) = delete;
-
- private:
-  sigset_t saved_;
-};
 
 // Failures that say the descriptor cannot be synced at all, before anything
 // was written or waited for: the final fsync then does it all, or fails.
@@ -51,8 +34,7 @@ void TBackgroundSync::Grown(off_t size) {
     wake_.notify_one();
     return;
   }
-  const TSignalsKeptFromNewThreads blocked;
-  thread_ = std::thread([this] { Run(); });
+  thread_ = StartWithoutEndSignals([this] { Run(); });
 }
 
 void TBackgroundSync::Finish() {

@@ -67,9 +67,7 @@ std::size_t TBlankLineStream::StepRuns(std::size_t i) {
       if (lastEnd < n) TakeBlankLines(lastEnd, n, 1);  // the last line, without terminator
       return n;
     }
-    needMore_ = true;
-    knownBlank_ = n - lastEnd - (lastEnd < n && p[n - 1] == '\r' ? 1 : 0);
-    return lastEnd;
+    return WaitForMore(lastEnd);
   }
   CloseRun();
   std::size_t end = PassLine(lastEnd, j);
@@ -98,11 +96,19 @@ std::size_t TBlankLineStream::StepWhitespaceLines(std::size_t i) {
       Pass(lastEnd, n);  // the last line, without terminator: never CR LF
       return n;
     }
-    needMore_ = true;
-    knownBlank_ = n - lastEnd - (lastEnd < n && p[n - 1] == '\r' ? 1 : 0);
-    return lastEnd;
+    return WaitForMore(lastEnd);
   }
   return WhitespaceLine(lastEnd);
+}
+
+// The text from lastEnd on is the blank start of a line not complete yet:
+// it is given again with more input, its blank bytes not scanned again (a
+// CR at the very end may yet be followed by an LF).
+std::size_t TBlankLineStream::WaitForMore(std::size_t lastEnd) {
+  const std::size_t n = text_.size();
+  needMore_ = true;
+  knownBlank_ = n - lastEnd - (lastEnd < n && text_[n - 1] == '\r' ? 1 : 0);
+  return lastEnd;
 }
 
 // The line at start: emptied when it is white space and CR LF, else passed on.

@@ -37,6 +37,7 @@ class TBlankLineStream {
 
   std::size_t StepRuns(std::size_t i);
   std::size_t StepWhitespaceLines(std::size_t i);
+  std::size_t WaitForMore(std::size_t lastEnd);
   std::size_t WhitespaceLine(std::size_t start);
   std::size_t PassLine(std::size_t start, std::size_t from);
   std::size_t LastCompleteLineEnd(std::size_t from, std::size_t to, std::size_t skip) const;

@@ -1,11 +1,8 @@
 #include "ByteCheck.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <thread>
-#include <vector>
 
 namespace cli {
 namespace {
@@ -137,26 +134,7 @@ std::size_t FindInvalid(std::string_view bytes, TChunkChecker check) {
 }
 
 std::size_t FindInvalid(std::string_view bytes, TChunkChecker check, unsigned threads) {
-  std::vector<std::size_t> starts{0};
-  for (unsigned i = 1; i < threads; ++i) {
-    const std::size_t lf = bytes.find('\n', std::max(starts.back(), bytes.size() / threads * i));
-    if (lf == std::string_view::npos) break;
-    starts.push_back(lf + 1);
-  }
-  starts.push_back(bytes.size());
-  std::vector<std::size_t> faults(starts.size() - 1, kAllValid);
-  auto checkStretch = [&](std::size_t i) {
-    const std::size_t fault = FindInvalid(bytes.substr(starts[i], starts[i + 1] - starts[i]), check);
-    if (fault != kAllValid) faults[i] = starts[i] + fault;
-  };
-  std::vector<std::thread> workers;
-  for (std::size_t i = 1; i < faults.size(); ++i) workers.emplace_back(checkStretch, i);
-  checkStretch(0);
-  for (std::thread& worker : workers) worker.join();
-  for (std::size_t fault : faults) {
-    if (fault != kAllValid) return fault;
-  }
-  return kAllValid;
+  return FindInStretches(bytes, threads, [check](std::string_view stretch) { return FindInvalid(stretch, check); });
 }
 
 std::size_t TStreamCheck::Feed(std::string_view chunk) {

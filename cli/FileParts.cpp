@@ -178,7 +178,7 @@ bool CheckInParts(int fd, off_t from, off_t end, const TByteChecker& checker, un
   const TMappedMemory buffers(threads * (sizes.part + 4));
   std::vector<std::future<bool>> shares;
   {
-    const TBlockedEndSignals blocked;  // inherited: the signals go to this thread, as in TOrderedWork
+    const TBlockedEndSignals blocked;  // inherited, as with StartWithoutEndSignals
     for (unsigned t = 0; t < threads; ++t) {
       shares.push_back(std::async(std::launch::async, CheckSome, fd, from, end, std::cref(checker), sizes.part,
                                   buffers.At(t * (sizes.part + 4)), std::ref(next), std::ref(bad)));

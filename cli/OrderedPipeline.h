@@ -16,13 +16,15 @@
 #include <thread>
 #include <vector>
 
+#include "RemoveOnSignal.h"
+
 namespace cli {
 
 template <class Result>
 class TOrderedPipeline {
  public:
   explicit TOrderedPipeline(unsigned threads) {
-    for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { Run(); });
+    for (unsigned t = 0; t < threads; ++t) threads_.push_back(StartWithoutEndSignals([this] { Run(); }));
   }
   // Jobs not yet started are dropped (the taker stopped early: a failure);
   // running ones finish first.

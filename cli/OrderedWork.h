@@ -27,11 +27,7 @@ class TOrderedWork {
       results_.push_back(tasks_.back().get_future());
     }
     for (unsigned t = 0; t < threads; ++t) room_.push_back(std::make_unique<std::counting_semaphore<>>(ahead));
-    // The workers never take SIGINT, SIGTERM or SIGHUP (they are created
-    // with the signals blocked), so those reach the thread that blocks them
-    // only while it creates or renames the file they must remove.
-    const TBlockedEndSignals blocked;
-    for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this, t] { Run(t); });
+    for (unsigned t = 0; t < threads; ++t) threads_.push_back(StartWithoutEndSignals([this, t] { Run(t); }));
   }
   // Jobs not yet started are dropped (the taker stopped early: a failure).
   ~TOrderedWork() {

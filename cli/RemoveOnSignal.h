@@ -5,6 +5,8 @@
 #include <signal.h>
 
 #include <string>
+#include <thread>
+#include <utility>
 
 namespace cli {
 
@@ -31,5 +33,14 @@ class TBlockedEndSignals {
  private:
   sigset_t saved_;  // the thread's mask before
 };
+
+// Starts a thread that never takes SIGINT, SIGTERM or SIGHUP (it begins
+// with them blocked), so that they reach the thread that blocks them only
+// while it creates or renames the file they must remove.
+template <class Body>
+std::thread StartWithoutEndSignals(Body&& body) {
+  const TBlockedEndSignals blocked;
+  return std::thread(std::forward<Body>(body));
+}
 
 }  // namespace cli

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -77,7 +78,8 @@ std::size_t FindInvalidUtf8(std::string_view bytes) {
   return FindInvalidUtf8ByteWise(bytes);
 }
 
-std::size_t FindInvalidUtf8(std::string_view bytes, unsigned threads) {
+std::size_t FindInStretches(std::string_view bytes, unsigned threads,
+                            const std::function<std::size_t(std::string_view)>& find) {
   // Stretches start after an LF, which is never inside a sequence, so each is
   // checked as a scan from the first byte would check it.
   std::vector<std::size_t> starts{0};
@@ -90,7 +92,7 @@ std::size_t FindInvalidUtf8(std::string_view bytes, unsigned threads) {
   starts.push_back(bytes.size());
   std::vector<std::size_t> faults(starts.size() - 1, kAllValid);
   auto check = [&](std::size_t i) {
-    const std::size_t fault = FindInvalidUtf8(bytes.substr(starts[i], starts[i + 1] - starts[i]));
+    const std::size_t fault = find(bytes.substr(starts[i], starts[i + 1] - starts[i]));
     if (fault != kAllValid) faults[i] = starts[i] + fault;
   };
   std::vector<std::thread> workers;
@@ -101,6 +103,10 @@ std::size_t FindInvalidUtf8(std::string_view bytes, unsigned threads) {
     if (fault != kAllValid) return fault;
   }
   return kAllValid;
+}
+
+std::size_t FindInvalidUtf8(std::string_view bytes, unsigned threads) {
+  return FindInStretches(bytes, threads, [](std::string_view stretch) { return FindInvalidUtf8(stretch); });
 }
 
 std::size_t FindUnpairedSurrogate(std::u16string_view text) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,11 @@ inline constexpr std::size_t kAllValid = std::string_view::npos;
 std::size_t FindInvalidUtf8(std::string_view bytes);
 // The same, on up to `threads` stretches of the text at once.
 std::size_t FindInvalidUtf8(std::string_view bytes, unsigned threads);
+// The first fault find reports in bytes, looked for on up to `threads`
+// stretches at once, each starting after an LF (which is never inside a
+// character of the encodings read here).
+std::size_t FindInStretches(std::string_view bytes, unsigned threads,
+                            const std::function<std::size_t(std::string_view)>& find);
 // The same, one sequence at a time: the reference for the vector check.
 std::size_t FindInvalidUtf8ByteWise(std::string_view bytes);
 

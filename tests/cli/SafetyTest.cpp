@@ -240,18 +240,24 @@ TEST(ToolSafety, InPlaceKeepsExtendedAttributesAndAclsAndDropsSetId) {
 
 // --- Interrupted runs ---------------------------------------------------
 
+// Also under --lines, whose pieces go through the plug-in's command on threads.
 TEST(ToolSafety, SignalDuringInPlaceRemovesTheTemporaryFile) {
   const std::string original = LargeText(64);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    TTempDir dir;
-    const std::string file = dir.File("big.txt");
-    WriteBytes(file, original);
-    TRunningTool tool({"collapse", "-i", file});
-    ASSERT_TRUE(WaitForTemporaryFile(tool, dir)) << "the tool ended before writing: " << tool.Err();
-    tool.Signal(sig);
-    EXPECT_EQ(tool.Wait(), -sig) << strsignal(sig) << " ends the tool as before";
-    EXPECT_THAT(dir.Names(), testing::ElementsAre("big.txt")) << strsignal(sig);
-    EXPECT_TRUE(ReadBytes(file) == original) << strsignal(sig);
+  const std::vector<std::string> runs[] = {{"collapse", "-i"}, {"collapse", "-i", "--lines", "2:99999999"}};
+  for (const std::vector<std::string>& run : runs) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+      TTempDir dir;
+      const std::string file = dir.File("big.txt");
+      WriteBytes(file, original);
+      std::vector<std::string> args = run;
+      args.push_back(file);
+      TRunningTool tool(args);
+      ASSERT_TRUE(WaitForTemporaryFile(tool, dir)) << "the tool ended before writing: " << tool.Err();
+      tool.Signal(sig);
+      EXPECT_EQ(tool.Wait(), -sig) << strsignal(sig) << " ends the tool as before, " << run.size();
+      EXPECT_THAT(dir.Names(), testing::ElementsAre("big.txt")) << strsignal(sig) << ", " << run.size();
+      EXPECT_TRUE(ReadBytes(file) == original) << strsignal(sig) << ", " << run.size();
+    }
   }
 }
 
