@@ -17,12 +17,14 @@
 #include <string_view>
 
 #include "BlankLineOperations.h"
-#include "ByteCheck.h"
-#include "EncodedText.h"
 #include "FuzzCheck.h"
-#include "Iconv.h"
-#include "Utf.h"
-#include "Utf8Simd.h"
+#include "edit/EncodedText.h"
+#include "edit/WholeTextEdit.h"
+#include "encoding/ByteCheck.h"
+#include "encoding/ContentDetection.h"
+#include "encoding/Iconv.h"
+#include "encoding/Utf.h"
+#include "encoding/Utf8Simd.h"
 
 namespace {
 
@@ -101,18 +103,33 @@ void CompareWithIconv(std::string_view bytes) {
   }
 }
 
-// Cut into three chunks at places the bytes choose, each checker finds the
-// fault the whole check finds.
+// Checked in three parts at places the bytes choose, each part after the
+// unfinished bytes of the one before (as a stream is checked), each checker
+// finds the fault the whole check finds.
+std::size_t CheckInParts(const cli::TByteChecker& checker, std::string_view bytes, std::size_t a, std::size_t b) {
+  std::string held;
+  std::size_t heldAt = 0;
+  const std::string_view parts[] = {bytes.substr(0, a), bytes.substr(a, b - a), bytes.substr(b)};
+  for (std::size_t k = 0; k < 3; ++k) {
+    held += parts[k];
+    const cli::TChunkCheck found = checker.Check(held, k == 2);
+    if (found.bad != cli::kAllValid) return heldAt + found.bad;
+    heldAt += held.size() - found.unfinished;
+    held.erase(0, held.size() - found.unfinished);
+  }
+  return cli::kAllValid;
+}
+
 void CompareChunkedChecks(std::string_view bytes) {
   const std::size_t a = bytes.empty() ? 0 : static_cast<unsigned char>(bytes[0]) % (bytes.size() + 1);
   const std::size_t b = a + (bytes.size() - a) / 2;
-  for (cli::TChunkChecker check : {cli::CheckCp932Chunk, cli::CheckEucJpChunk, cli::CheckUtf8Chunk}) {
-    cli::TStreamCheck stream(check);
-    std::size_t found = stream.Feed(bytes.substr(0, a));
-    if (found == cli::kAllValid) found = stream.Feed(bytes.substr(a, b - a));
-    if (found == cli::kAllValid) found = stream.Feed(bytes.substr(b));
-    if (found == cli::kAllValid) found = stream.Finish();
-    FUZZ_CHECK(found == cli::FindInvalid(bytes, check));
+  static const cli::TCp932Checker cp932;
+  static const cli::TEucJpChecker eucJp;
+  static const cli::TUtf8Checker utf8;
+  for (const cli::TByteChecker* checker : {static_cast<const cli::TByteChecker*>(&cp932),
+                                           static_cast<const cli::TByteChecker*>(&eucJp),
+                                           static_cast<const cli::TByteChecker*>(&utf8)}) {
+    FUZZ_CHECK(CheckInParts(*checker, bytes, a, b) == cli::FindInvalid(bytes, *checker));
   }
 }
 
@@ -123,7 +140,9 @@ void CompareJapaneseEdit(std::string_view bytes, const cli::TDetectedEncoding& e
                          const std::optional<std::string>& again, const cli::TOperation& op) {
   const bool cp932 = encoding.encoding.kind == cli::TEncodingKind::Cp932;
   if (!cp932 && encoding.encoding.kind != cli::TEncodingKind::EucJp) return;
-  const cli::TChunkChecker check = cp932 ? cli::CheckCp932Chunk : cli::CheckEucJpChunk;
+  static const cli::TCp932Checker cp932Check;
+  static const cli::TEucJpChecker eucJpCheck;
+  const cli::TByteChecker& check = cp932 ? static_cast<const cli::TByteChecker&>(cp932Check) : eucJpCheck;
   FUZZ_CHECK(again.has_value() == (cli::FindInvalid(bytes, check) == cli::kAllValid));
   if (!again) return;
   // Opened once: each conversion starts from the initial state.

@@ -11,12 +11,12 @@
 #include <string_view>
 
 #include "BlankLineEngine.h"
-#include "BlankRunLimit.h"
-#include "ByteChecker.h"
-#include "EncodedText.h"
 #include "FuzzCheck.h"
-#include "StreamEditor.h"
-#include "Utf.h"
+#include "edit/BlankRunLimit.h"
+#include "encoding/ByteCheck.h"
+#include "encoding/DecodeError.h"
+#include "encoding/Utf.h"
+#include "input/StreamEditor.h"
 
 namespace {
 

@@ -1,0 +1,156 @@
+#include "app/Runner.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+
+#include "edit/EncodedText.h"
+#include "edit/WholeTextEdit.h"
+#include "encoding/ContentDetection.h"
+#include "input/FileInput.h"
+#include "input/InputBytes.h"
+#include "input/OutputSinks.h"
+#include "input/StreamInput.h"
+#include "support/AtomicRewrite.h"
+
+namespace cli {
+namespace {
+
+constexpr std::string_view kStdin = "-";
+
+std::string DisplayName(const std::string& name) { return name == kStdin ? "<stdin>" : name; }
+
+std::unique_ptr<TTextEdit> MakeEdit(const TInputOptions& options) {
+  if (options.lines) return std::make_unique<TLineRangeEdit>(options.op, *options.lines);
+  return std::make_unique<TWholeTextEdit>(options.op);
+}
+
+// Compares the output, piece by piece, with the input it replaces.
+class TChangeDetector {
+ public:
+  explicit TChangeDetector(std::string_view input) : input_(input) {}
+  void Take(std::string_view piece) {
+    changed_ = changed_ || input_.substr(taken_, piece.size()) != piece;
+    taken_ += piece.size();
+  }
+  bool Changed() const { return changed_ || taken_ != input_.size(); }
+
+ private:
+  std::string_view input_;
+  std::size_t taken_ = 0;
+  bool changed_ = false;
+};
+
+// Hands the edited pieces to a rewrite.
+class TRewriteSink : public TStreamSink {
+ public:
+  explicit TRewriteSink(TFileRewrite& rewrite) : rewrite_(rewrite) {}
+  void Put(std::string_view piece) override { rewrite_.Take(piece); }
+
+ private:
+  TFileRewrite& rewrite_;
+};
+
+// Standard output when it is a regular file: an input that is the same file
+// would read back what the run writes, and grow without end.
+std::optional<struct stat> OutputFile() {
+  struct stat st {};
+  if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return st;
+}
+
+void RefuseOutputAsInput(int fd, const std::optional<struct stat>& output) {
+  struct stat st {};
+  if (output && fstat(fd, &st) == 0 && SameFile(st, *output)) {
+    throw std::runtime_error("input file is output file; nothing written");
+  }
+}
+
+// -i: the edited text goes straight into a temporary file, renamed over the
+// file only when the text changed and the file did not.
+bool Rewrite(const std::string& name, const TInputOptions& options, const TTextEdit& edit) {
+  const TRewritableFile file(name);
+  {
+    // UTF-8 is read in parts, as for standard output.
+    TFileRewrite rewrite(file);
+    TRewriteSink sink(rewrite);
+    if (EditFileInParts(file.Fd(), options, sink)) {
+      if (!rewrite.Changed()) return false;
+      rewrite.Commit();
+      return true;
+    }
+  }
+  const TInputBytes input(file.Fd());
+  const std::string_view bytes = input.View();
+  TFileRewrite rewrite(file);
+  const TDetectedEncoding encoding = DetectEncoding(bytes, options.encoding);
+  EditBytes(bytes, encoding, edit, [&](std::string_view piece) { rewrite.Take(piece); });
+  input.CheckUnchanged();
+  if (!rewrite.Changed()) return false;
+  rewrite.Commit();
+  return true;
+}
+
+// One input: read, edit, then list or print it. Throws on failure; returns
+// whether the text changed.
+bool Process(const std::string& name, const TInputOptions& options, const TTextEdit& edit,
+             const std::optional<struct stat>& output, std::ostream& err) {
+  const TFileDescriptor file(name == kStdin ? -1 : OpenForReading(name));
+  const int fd = name == kStdin ? STDIN_FILENO : file.Get();
+  if (!options.check) RefuseOutputAsInput(fd, output);
+  // Pipes, FIFOs and terminals stream, except under --lines; UTF-8 files are
+  // read in parts.
+  if (IsStreamInput(fd)) {
+    if (!options.lines) return EditStream(fd, DisplayName(name), options, edit);
+  } else if (const auto changed = EditFileInParts(fd, DisplayName(name), options)) {
+    return *changed;
+  }
+  const TInputBytes input(fd);
+  const std::string_view bytes = input.View();
+  TChangeDetector detector(bytes);
+  const TDetectedEncoding encoding = DetectEncoding(bytes, options.encoding);
+  if (options.check && encoding.byContent) {
+    err << "gapwright: " << DisplayName(name) << ": checked as " << EncodingName(encoding.encoding) << '\n';
+  }
+  EditBytes(bytes, encoding, edit, [&](std::string_view piece) {
+    detector.Take(piece);
+    if (!options.check) WriteOutput(piece);
+  });
+  input.CheckUnchanged();
+  if (options.check && detector.Changed()) WriteOutput(DisplayName(name) + "\n");
+  return detector.Changed();
+}
+
+}  // namespace
+
+TExitCode Run(const TRunOptions& options, std::ostream& err) {
+  const std::unique_ptr<TTextEdit> edit = MakeEdit(options.input);
+  const std::optional<struct stat> output = options.inPlace ? std::nullopt : OutputFile();
+  std::vector<std::string> inputs = options.files;
+  if (inputs.empty()) inputs.emplace_back(kStdin);
+  bool failed = false;
+  bool anyChanged = false;
+  for (const std::string& name : inputs) {
+    try {
+      const bool changed = options.inPlace ? Rewrite(name, options.input, *edit)
+                                           : Process(name, options.input, *edit, output, err);
+      anyChanged = changed || anyChanged;
+    } catch (const TOutputFailed& e) {
+      // No reader left (as with cat, quietly), or no output at all: the
+      // other inputs are not read.
+      if (e.code() != std::errc::broken_pipe) err << "gapwright: standard output: " << e.what() << '\n';
+      return exitError;
+    } catch (const std::exception& e) {
+      err << "gapwright: " << DisplayName(name) << ": " << e.what() << '\n';
+      failed = true;
+    }
+  }
+  if (failed) return exitError;
+  return options.input.check && anyChanged ? exitWouldChange : exitOk;
+}
+
+}  // namespace cli

@@ -1,0 +1,70 @@
+// Well-formedness of cp932, EUC-JP and UTF-8 bytes, checked as a whole
+// text, in stretches on several threads, or part by part as the bytes
+// arrive: a part may end inside a character, whose bytes are then checked
+// again at the front of the next part.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "encoding/Utf.h"
+
+namespace cli {
+
+// What checking some bytes found. Invariant: bad is kAllValid or an offset
+// into the bytes checked; unfinished is 0 when bad is set, and below 4.
+struct TChunkCheck {
+  std::size_t bad = kAllValid;  // the first byte that does not start a well-formed character
+  std::size_t unfinished = 0;   // bytes at the end that begin a character not complete yet
+  const char* what = "";        // what is wrong at bad
+};
+
+class TByteChecker {
+ public:
+  virtual ~TByteChecker() = default;
+  // Checks bytes, which follow everything checked before except the
+  // unfinished bytes of the last answer (they come again at the front).
+  // With last, nothing follows: an unfinished character is a fault.
+  virtual TChunkCheck Check(std::string_view bytes, bool last) const = 0;
+};
+
+// cp932: single bytes 00-7F and A1-DF; lead 81-9F or E0-FC, then trail
+// 40-7E or 80-FC (NEC, IBM and user-defined characters included).
+class TCp932Checker : public TByteChecker {
+ public:
+  TChunkCheck Check(std::string_view bytes, bool last) const override;
+};
+
+// EUC-JP: single bytes 00-7F; 8E then A1-DF; 8F then two of A1-FE; two of
+// A1-FE.
+class TEucJpChecker : public TByteChecker {
+ public:
+  TChunkCheck Check(std::string_view bytes, bool last) const override;
+};
+
+// Strict UTF-8 (FindInvalidUtf8); with refuseNul, a NUL byte is a fault
+// too (text that holds NUL is likely UTF-16 or UTF-32 without a byte-order
+// mark).
+class TUtf8Checker : public TByteChecker {
+ public:
+  explicit TUtf8Checker(bool refuseNul = false) : refuseNul_(refuseNul) {}
+  TChunkCheck Check(std::string_view bytes, bool last) const override;
+
+ private:
+  bool refuseNul_;
+};
+
+// For UTF-8 checked before: finds only where the last character is cut.
+class TUtf8Boundaries : public TByteChecker {
+ public:
+  TChunkCheck Check(std::string_view bytes, bool last) const override;
+};
+
+// The whole text: offset of the first byte that starts no well-formed
+// character (one cut off by the end included), or kAllValid.
+std::size_t FindInvalid(std::string_view bytes, const TByteChecker& checker);
+// The same, on up to `threads` stretches at once, each starting after an LF
+// (in all three encodings never part of another character).
+std::size_t FindInvalid(std::string_view bytes, const TByteChecker& checker, unsigned threads);
+
+}  // namespace cli

@@ -1,0 +1,66 @@
+#include "encoding/Iconv.h"
+
+#include <cerrno>
+#include <utility>
+
+namespace cli {
+
+TIconv::TIconv(const std::string& to, const std::string& from)
+    : handle_(iconv_open(to.c_str(), from.c_str())) {
+  if (handle_ == reinterpret_cast<iconv_t>(-1)) {
+    throw std::invalid_argument("unknown encoding: " + from + " to " + to);
+  }
+}
+
+TIconv::~TIconv() { iconv_close(handle_); }
+
+std::string TIconv::Convert(std::string_view in) {
+  TConversion result = TryConvert(in);
+  if (result.stoppedAt == std::string_view::npos) return std::move(result.out);
+  throw TConversionError(result.incomplete ? "incomplete character" : "invalid or unconvertible character",
+                         result.stoppedAt);
+}
+
+TConversion TIconv::TryConvert(std::string_view in) {
+  iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // initial shift state
+  TConversion result;
+  std::string& out = result.out;
+  out.assign(in.size() * 2 + 16, '\0');
+  char* inPtr = const_cast<char*>(in.data());
+  std::size_t inLeft = in.size();
+  std::size_t written = 0;
+  bool flushing = false;
+  for (;;) {
+    char* outPtr = out.data() + written;
+    std::size_t outLeft = out.size() - written;
+    // The final call with no input writes the closing shift sequence.
+    const std::size_t converted = flushing ? iconv(handle_, nullptr, nullptr, &outPtr, &outLeft)
+                                           : iconv(handle_, &inPtr, &inLeft, &outPtr, &outLeft);
+    written = out.size() - outLeft;
+    if (converted != static_cast<std::size_t>(-1)) {
+      if (flushing) break;
+      flushing = true;
+      continue;
+    }
+    if (errno == E2BIG) {
+      out.resize(out.size() * 2);
+      continue;
+    }
+    result.stoppedAt = in.size() - inLeft;
+    result.incomplete = errno == EINVAL;
+    break;
+  }
+  out.resize(written);
+  return result;
+}
+
+bool IconvKnows(const std::string& name) {
+  const iconv_t to = iconv_open(name.c_str(), "UTF-8");
+  const iconv_t from = iconv_open("UTF-8", name.c_str());
+  const bool known = to != reinterpret_cast<iconv_t>(-1) && from != reinterpret_cast<iconv_t>(-1);
+  if (to != reinterpret_cast<iconv_t>(-1)) iconv_close(to);
+  if (from != reinterpret_cast<iconv_t>(-1)) iconv_close(from);
+  return known;
+}
+
+}  // namespace cli

@@ -1,0 +1,26 @@
+// Strict UTF-8 and UTF-16 validation, and conversion between the two.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+inline constexpr std::size_t kAllValid = std::string_view::npos;
+
+// Offset of the first byte that does not start a well-formed UTF-8 sequence
+// (overlong forms, surrogates, code points above U+10FFFF and truncated
+// sequences included), or kAllValid.
+std::size_t FindInvalidUtf8(std::string_view bytes);
+// The same, one sequence at a time: the reference for the vector check.
+std::size_t FindInvalidUtf8ByteWise(std::string_view bytes);
+
+// Index of the first unpaired surrogate, or kAllValid.
+std::size_t FindUnpairedSurrogate(std::u16string_view text);
+
+// Both take text that has been validated.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+}  // namespace cli

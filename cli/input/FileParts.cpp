@@ -1,0 +1,245 @@
+#include "input/FileParts.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+#include "edit/BlankLineStream.h"
+#include "support/Descriptor.h"
+#include "support/WorkerPool.h"
+
+namespace cli {
+namespace {
+
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Where a part may start at or after `at` in bytes: past the bytes that go
+// on from a character before (at most three of them: a fourth makes the
+// part start with a fault, as it should).
+std::size_t CharacterStart(std::string_view bytes, std::size_t at) {
+  std::size_t k = at;
+  while (k < bytes.size() && k < at + 3 && IsContinuation(bytes[k])) ++k;
+  return k;
+}
+
+// One thread's share of CheckInParts: takes part numbers from next until
+// none is left or a fault is found.
+// buffer: room for part + 4 bytes.
+bool CheckSome(int fd, off_t from, off_t end, const TByteChecker& checker, std::size_t part, char* buffer,
+               std::atomic<std::size_t>& next, std::atomic<bool>& bad) {
+  for (;;) {
+    const std::size_t k = next.fetch_add(1);
+    const off_t nominal = from + static_cast<off_t>(k * part);
+    if (nominal >= end || bad) return !bad;
+    const std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(end - nominal, part + 4));
+    const std::size_t got = ReadAt(fd, buffer, wanted, nominal);
+    const std::string_view bytes(buffer, got);
+    const std::size_t first = k == 0 ? 0 : CharacterStart(bytes, 0);
+    const std::size_t last = got > part ? CharacterStart(bytes, part) : got;
+    if (first > last || checker.Check(bytes.substr(first, last - first), true).bad != kAllValid) bad = true;
+  }
+}
+
+// Anonymous memory mapped and filled with pages at once: on a virtual
+// machine a page faulted in on first touch costs many times its copy.
+class TMappedMemory {
+ public:
+  explicit TMappedMemory(std::size_t size) : size_(size) {
+    void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) throw std::bad_alloc();
+    base_ = static_cast<char*>(base);
+    madvise(base_, size_, MADV_HUGEPAGE);        // fewer, larger pages where the kernel allows
+    madvise(base_, size_, MADV_POPULATE_WRITE);  // where it fails, pages come on first touch
+  }
+  ~TMappedMemory() { munmap(base_, size_); }
+  TMappedMemory(const TMappedMemory&) = delete;
+  TMappedMemory& operator=(const TMappedMemory&) = delete;
+  char* At(std::size_t offset) const { return base_ + offset; }
+
+ private:
+  char* base_ = nullptr;
+  std::size_t size_;
+};
+
+// A part's memory, used again for later parts.
+struct TPartMemory {
+  char* bytes = nullptr;  // room for capacity bytes: a slot of the pool's mapping, or own
+  std::size_t capacity = 0;
+  std::unique_ptr<char[]> own;  // for a part larger than a slot
+  std::vector<std::string_view> pieces;  // the edited part: into bytes, or static
+};
+
+// Part memories not in use, each a slot of one mapping; outlives every part
+// that holds one.
+class TMemoryPool {
+ public:
+  TMemoryPool(std::size_t slots, std::size_t slotSize) : mapping_(slots * slotSize) {
+    for (std::size_t k = 0; k < slots; ++k) {
+      auto memory = std::make_unique<TPartMemory>();
+      memory->bytes = mapping_.At(k * slotSize);
+      memory->capacity = slotSize;
+      free_.push_back(std::move(memory));
+    }
+  }
+  std::unique_ptr<TPartMemory> Get() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (free_.empty()) return std::make_unique<TPartMemory>();
+    std::unique_ptr<TPartMemory> memory = std::move(free_.back());
+    free_.pop_back();
+    return memory;
+  }
+  void Put(std::unique_ptr<TPartMemory> memory) {
+    memory->pieces.clear();
+    const std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(std::move(memory));
+  }
+
+ private:
+  TMappedMemory mapping_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<TPartMemory>> free_;
+};
+
+// An edited part; its memory goes back to the pool on every way out.
+class TEditedPart {
+ public:
+  TEditedPart(TMemoryPool& pool, std::unique_ptr<TPartMemory> memory, bool changed)
+      : pool_(&pool), memory_(std::move(memory)), changed_(changed) {}
+  TEditedPart(TEditedPart&& other) noexcept = default;
+  TEditedPart& operator=(TEditedPart&&) = delete;
+  ~TEditedPart() {
+    if (memory_) pool_->Put(std::move(memory_));
+  }
+  const std::vector<std::string_view>& Pieces() const { return memory_->pieces; }
+  bool Changed() const { return changed_; }
+
+ private:
+  TMemoryPool* pool_;
+  std::unique_ptr<TPartMemory> memory_;
+  bool changed_;
+};
+
+// Keeps the pieces of an edit, which point into the part or at static text.
+class TPieceList : public TStreamSink {
+ public:
+  explicit TPieceList(std::vector<std::string_view>& pieces) : pieces_(pieces) {}
+  void Put(std::string_view piece) override {
+    if (!piece.empty()) pieces_.push_back(piece);
+  }
+
+ private:
+  std::vector<std::string_view>& pieces_;
+};
+
+TEditedPart EditPart(int fd, off_t begin, off_t end, bool last, const TOperation& op, TMemoryPool& pool) {
+  std::unique_ptr<TPartMemory> memory = pool.Get();
+  const auto size = static_cast<std::size_t>(end - begin);
+  if (memory->capacity < size) {
+    memory->own = std::make_unique_for_overwrite<char[]>(size);
+    memory->bytes = memory->own.get();
+    memory->capacity = size;
+  }
+  if (ReadAt(fd, memory->bytes, size, begin) != size) throw TChangedWhileRead();
+  TBlankLineStream walk(op);
+  TPieceList pieces(memory->pieces);
+  const std::size_t used = walk.Feed(std::string_view(memory->bytes, size), last, pieces);
+  // A cut leaves nothing over: the walk uses every part whole.
+  if (used != size) throw std::logic_error("a part was not edited whole");
+  return TEditedPart(pool, std::move(memory), walk.Changed());
+}
+
+}  // namespace
+
+std::size_t FirstCut(std::string_view bytes) {
+  for (std::size_t lf = bytes.find('\n'); lf != std::string_view::npos; lf = bytes.find('\n', lf + 1)) {
+    std::size_t k = lf > 0 && bytes[lf - 1] == '\r' ? lf - 1 : lf;
+    bool aboveSpace = false;
+    while (k > 0 && bytes[k - 1] != '\n' && bytes[k - 1] != '\r') {
+      --k;
+      aboveSpace = aboveSpace || static_cast<unsigned char>(bytes[k]) > 0x20;
+    }
+    // The line must start inside bytes for its start to be known.
+    if (k > 0 && aboveSpace) return lf + 1;
+  }
+  return std::string_view::npos;
+}
+
+bool CheckInParts(int fd, off_t from, off_t end, const TByteChecker& checker, unsigned threads, TPartSizes sizes) {
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> bad{false};
+  threads = std::max(threads, 1U);
+  const TMappedMemory buffers(threads * (sizes.part + 4));
+  auto share = [&](unsigned t) {
+    return CheckSome(fd, from, end, checker, sizes.part, buffers.At(t * (sizes.part + 4)), next, bad);
+  };
+  // This thread takes a share too; the others take what is left of it.
+  TOrderedPool<bool> pool(threads - 1);
+  for (unsigned t = 1; t < threads; ++t) pool.Add([&share, t] { return share(t); });
+  bool good = share(0);
+  while (pool.Waiting() > 0) good = pool.TakeOldest() && good;
+  return good;
+}
+
+std::vector<off_t> CutIntoParts(int fd, off_t from, off_t end, TPartSizes sizes) {
+  std::vector<off_t> starts{from};
+  std::vector<char> window(sizes.window);
+  // Most text has a cut within a few lines: a small read first.
+  const std::size_t first = std::min<std::size_t>(sizes.window, 4096);
+  for (off_t at = from + static_cast<off_t>(sizes.part); at < end; at += static_cast<off_t>(sizes.part)) {
+    // A part already too long for EvenParts: the rest is not looked at.
+    if (at - starts.back() > static_cast<off_t>(4 * sizes.part)) break;
+    std::size_t cut = std::string_view::npos;
+    for (std::size_t size : {first, sizes.window}) {
+      const std::size_t got = ReadAt(fd, window.data(), static_cast<std::size_t>(std::min<off_t>(end - at, size)), at);
+      cut = FirstCut(std::string_view(window.data(), got));
+      if (cut != std::string_view::npos || got < size) break;
+    }
+    if (cut != std::string_view::npos && at + static_cast<off_t>(cut) > starts.back() &&
+        at + static_cast<off_t>(cut) < end) {
+      starts.push_back(at + static_cast<off_t>(cut));
+    }
+  }
+  return starts;
+}
+
+bool EvenParts(const std::vector<off_t>& starts, off_t end, TPartSizes sizes) {
+  const auto most = static_cast<off_t>(4 * sizes.part);
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    if ((k + 1 < starts.size() ? starts[k + 1] : end) - starts[k] > most) return false;
+  }
+  return true;
+}
+
+bool EditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op, TStreamSink& sink,
+                 unsigned threads, TPartSizes sizes) {
+  threads = std::max(threads, 1U);
+  // Parts in flight: per thread one edited and `ahead` waiting, and the one
+  // being written. A part longer than a slot (no cut in a window) takes
+  // memory of its own.
+  constexpr std::size_t kAhead = 1;
+  // The pool comes before the work, whose unfinished parts give their memory back.
+  TMemoryPool pool(threads * (kAhead + 1) + 1, sizes.part + sizes.window);
+  TOrderedPool<TEditedPart> work(threads);
+  bool changed = false;
+  auto take = [&] {
+    const TEditedPart part = work.TakeOldest();
+    for (std::string_view piece : part.Pieces()) sink.Put(piece);
+    sink.Flush();
+    changed = changed || part.Changed();
+  };
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    const bool last = k + 1 == starts.size();
+    const off_t partEnd = last ? end : starts[k + 1];
+    work.Add([fd, begin = starts[k], partEnd, last, &op, &pool] { return EditPart(fd, begin, partEnd, last, op, pool); });
+    while (work.Waiting() > threads * (kAhead + 1)) take();
+  }
+  while (work.Waiting() > 0) take();
+  return changed;
+}
+
+}  // namespace cli

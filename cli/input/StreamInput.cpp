@@ -1,0 +1,121 @@
+#include "input/StreamInput.h"
+
+#include <sys/stat.h>
+
+#include <utility>
+
+#include "edit/EncodedText.h"
+#include "encoding/ContentDetection.h"
+#include "input/InputBytes.h"
+#include "input/OutputSinks.h"
+#include "input/StreamEditor.h"
+#include "support/Descriptor.h"
+
+namespace cli {
+namespace {
+
+constexpr std::size_t kReadSize = std::size_t{1} << 17;
+// Input kept while nothing is written, so that text that is not UTF-8 from
+// the start can still be read whole and its encoding detected.
+constexpr std::size_t kEarlyLimit = std::size_t{1} << 20;
+
+// Whether head could still grow into a byte-order mark.
+bool MayBeMarkStart(std::string_view head) {
+  using namespace std::string_view_literals;
+  constexpr std::string_view kMarks[] = {"\xEF\xBB\xBF"sv, "\xFE\xFF"sv, "\xFF\xFE\x00\x00"sv, "\x00\x00\xFE\xFF"sv};
+  for (std::string_view mark : kMarks) {
+    if (head.size() < mark.size() && mark.substr(0, head.size()) == head) return true;
+  }
+  return false;
+}
+
+// Reads until the byte-order mark, if any, is known; sets eof at the end of input.
+std::string ReadHead(int fd, bool& eof) {
+  std::string head;
+  eof = false;
+  while (MayBeMarkStart(head)) {
+    const std::size_t had = head.size();
+    head.resize(had + kReadSize);
+    const std::size_t got = ReadSome(fd, head.data() + had, kReadSize);
+    head.resize(had + got);
+    if (got == 0) {
+      eof = true;
+      break;
+    }
+  }
+  return head;
+}
+
+// The whole input at once, as for a file.
+bool EditWhole(const std::string& bytes, const TInputOptions& options, const TTextEdit& edit) {
+  const TDetectedEncoding encoding = DetectEncoding(bytes, options.encoding);
+  bool changed = false;
+  std::size_t taken = 0;
+  EditBytes(bytes, encoding, edit, [&](std::string_view piece) {
+    changed = changed || std::string_view(bytes).substr(taken, piece.size()) != piece;
+    taken += piece.size();
+    if (!options.check) WriteOutput(piece);
+  });
+  return changed || taken != bytes.size();
+}
+
+bool EditUtf8Stream(int fd, std::string head, bool eof, std::size_t bomSize, const TInputOptions& options,
+                    const TTextEdit& edit) {
+  // Under automatic detection without a mark, text that turns out not to be
+  // UTF-8 before anything is written is read whole, for detection.
+  const bool detected = !options.encoding && bomSize == 0;
+  const TUtf8Checker checker(detected);
+  TOutputSink out;
+  TNullSink none;
+  TStreamSink& sink = options.check ? static_cast<TStreamSink&>(none) : out;
+  TStreamEditor editor(options.op, checker, sink, bomSize);
+  std::string early = detected ? head : std::string();
+  bool keepEarly = detected;
+  try {
+    sink.Put(std::string_view(head).substr(0, bomSize));
+    editor.Write(std::string_view(head).substr(bomSize));
+    while (!eof) {
+      char* room = editor.Reserve(kReadSize);
+      const std::size_t got = ReadSome(fd, room, kReadSize);
+      if (got == 0) break;
+      if (keepEarly) {
+        early.append(room, got);
+        if (out.Written() || early.size() > kEarlyLimit) {
+          keepEarly = false;
+          std::string().swap(early);
+        }
+      }
+      editor.Commit(got);
+    }
+    editor.Finish();
+  } catch (const TDecodeError&) {
+    if (!keepEarly || out.Written()) throw;
+    return EditWhole(early + ReadAll(fd), options, edit);
+  }
+  return editor.Changed();
+}
+
+}  // namespace
+
+bool IsStreamInput(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) != 0 || !SizeKnown(fd, st);
+}
+
+bool EditStream(int fd, const std::string& displayName, const TInputOptions& options, const TTextEdit& edit) {
+  bool eof = false;
+  std::string head = ReadHead(fd, eof);
+  // Without a request or a mark the stream is taken for UTF-8; its checker
+  // finds out otherwise and, early enough, the text is detected whole.
+  const TDetectedEncoding encoding = EncodingByRequestOrMark(head, options.encoding).value_or(TDetectedEncoding{});
+  bool changed = false;
+  if (encoding.encoding.kind == TEncodingKind::Utf8) {
+    changed = EditUtf8Stream(fd, std::move(head), eof, encoding.bomSize, options, edit);
+  } else {
+    changed = EditWhole(eof ? head : head + ReadAll(fd), options, edit);
+  }
+  if (options.check && changed) WriteOutput(displayName + "\n");
+  return changed;
+}
+
+}  // namespace cli

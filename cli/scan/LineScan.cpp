@@ -1,0 +1,334 @@
+#include "scan/LineScan.h"
+
+#include <cstdint>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define GW_X86 1
+#endif
+
+namespace cli {
+namespace {
+
+// The byte-wise forms: the scalar width, and the tails shorter than a vector.
+std::size_t AboveSpaceBytes(const char* p, std::size_t i, std::size_t n) {
+  while (i < n && static_cast<unsigned char>(p[i]) <= 0x20) ++i;
+  return i;
+}
+
+std::size_t LineBreakBytes(const char* p, std::size_t i, std::size_t n) {
+  while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
+  return i;
+}
+
+std::size_t BreakOrNulBytes(const char* p, std::size_t i, std::size_t n) {
+  while (i < n && p[i] != '\n' && p[i] != '\r' && p[i] != '\0') ++i;
+  return i;
+}
+
+bool SpaceOrTabBytes(const char* p, std::size_t i, std::size_t n) {
+  for (; i < n; ++i) {
+    if (p[i] == ' ' || p[i] == '\t') return true;
+  }
+  return false;
+}
+
+// Line ends in [p + i, p + n); crBefore: the unit before p + i is a CR,
+// whose line end is counted already, so an LF at p + i is not another.
+template <class Unit>
+std::size_t LineEndUnits(const Unit* p, std::size_t i, std::size_t n, bool crBefore) {
+  std::size_t count = 0;
+  for (; i < n; ++i) {
+    if (p[i] == Unit('\r')) {
+      ++count;
+    } else if (p[i] == Unit('\n') && !crBefore) {
+      ++count;
+    }
+    crBefore = p[i] == Unit('\r');
+  }
+  return count;
+}
+
+TVectorWidth Widest() {
+#ifdef GW_X86
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt")) {
+    return TVectorWidth::Avx2;
+  }
+#endif
+#ifdef __SSE2__
+  return TVectorWidth::Sse2;
+#else
+  return TVectorWidth::Scalar;
+#endif
+}
+
+// Asked once at start-up: a plain load on every search after that.
+const TVectorWidth kWidest = Widest();
+TVectorWidth g_width = kWidest;
+
+#ifdef GW_X86
+#define GW_AVX2 __attribute__((target("avx2,bmi,popcnt")))
+
+GW_AVX2 inline __m256i Load32(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+
+GW_AVX2 inline std::uint32_t Mask32(__m256i v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }
+
+GW_AVX2 inline __m256i Equal32(__m256i v, char c) { return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c)); }
+
+// Mask of the bytes above 0x20 in 32 bytes.
+GW_AVX2 inline std::uint32_t AboveMask32(const char* p) {
+  const __m256i v = Load32(p);
+  const __m256i space = _mm256_set1_epi8(0x20);
+  return ~Mask32(_mm256_cmpeq_epi8(_mm256_max_epu8(v, space), space));
+}
+
+GW_AVX2 std::size_t FindAboveSpaceAvx2(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const std::uint32_t mask = AboveMask32(p + i);
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+  return AboveSpaceBytes(p, i, n);
+}
+
+GW_AVX2 std::size_t FindLineBreakAvx2(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i v = Load32(p + i);
+    const std::uint32_t mask = Mask32(_mm256_or_si256(Equal32(v, '\n'), Equal32(v, '\r')));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+  return LineBreakBytes(p, i, n);
+}
+
+GW_AVX2 std::size_t FindBreakOrNulAvx2(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i v = Load32(p + i);
+    const std::uint32_t mask =
+        Mask32(_mm256_or_si256(_mm256_or_si256(Equal32(v, '\n'), Equal32(v, '\r')), Equal32(v, '\0')));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+  return BreakOrNulBytes(p, i, n);
+}
+
+GW_AVX2 bool HasSpaceOrTabAvx2(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i v = Load32(p + i);
+    if (Mask32(_mm256_or_si256(Equal32(v, ' '), Equal32(v, '\t'))) != 0) return true;
+  }
+  return SpaceOrTabBytes(p, i, n);
+}
+
+GW_AVX2 std::size_t CountLineEndsAvx2(const char* p, std::size_t n) {
+  std::size_t count = 0;
+  std::uint32_t carry = 0;  // 1 when the block before ended in CR
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i v = Load32(p + i);
+    const std::uint32_t lf = Mask32(Equal32(v, '\n'));
+    const std::uint32_t cr = Mask32(Equal32(v, '\r'));
+    const std::uint32_t pairs = lf & ((cr << 1) | carry);
+    count += static_cast<std::size_t>(__builtin_popcount(lf) + __builtin_popcount(cr) - __builtin_popcount(pairs));
+    carry = cr >> 31;
+  }
+  return count + LineEndUnits(p, i, n, carry != 0);
+}
+#endif
+
+#ifdef __SSE2__
+inline __m128i Load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+inline std::uint32_t Mask16(__m128i v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
+
+inline __m128i Equal16(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+
+std::size_t FindAboveSpaceSse2(const char* p, std::size_t n) {
+  const __m128i space = _mm_set1_epi8(0x20);
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = Load16(p + i);
+    const std::uint32_t mask = ~Mask16(_mm_cmpeq_epi8(_mm_max_epu8(v, space), space)) & 0xFFFF;
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+  return AboveSpaceBytes(p, i, n);
+}
+
+std::size_t FindLineBreakSse2(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = Load16(p + i);
+    const std::uint32_t mask = Mask16(_mm_or_si128(Equal16(v, '\n'), Equal16(v, '\r')));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+  return LineBreakBytes(p, i, n);
+}
+
+std::size_t FindBreakOrNulSse2(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = Load16(p + i);
+    const std::uint32_t mask = Mask16(_mm_or_si128(_mm_or_si128(Equal16(v, '\n'), Equal16(v, '\r')), Equal16(v, '\0')));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+  return BreakOrNulBytes(p, i, n);
+}
+
+bool HasSpaceOrTabSse2(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = Load16(p + i);
+    if (Mask16(_mm_or_si128(Equal16(v, ' '), Equal16(v, '\t'))) != 0) return true;
+  }
+  return SpaceOrTabBytes(p, i, n);
+}
+
+// A byte counter per lane, summed before it can pass 255: no popcount
+// instruction, which SSE2 alone does not promise. Each block looks at the
+// byte after it, so blocks stop one byte short of the end.
+std::size_t CountLineEndsSse2(const char* p, std::size_t n) {
+  const __m128i zero = _mm_setzero_si128();
+  std::size_t ends = 0;
+  std::size_t i = 0;
+  while (i + 17 <= n) {
+    __m128i counts = zero;
+    for (int batch = 0; batch < 255 && i + 17 <= n; ++batch, i += 16) {
+      const __m128i here = Load16(p + i);
+      const __m128i next = Load16(p + i + 1);
+      const __m128i isEnd = _mm_or_si128(Equal16(here, '\n'), _mm_andnot_si128(Equal16(next, '\n'), Equal16(here, '\r')));
+      counts = _mm_sub_epi8(counts, isEnd);  // an end is -1
+    }
+    const __m128i sums = _mm_sad_epu8(counts, zero);
+    ends += static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+  }
+  // A CR that ended the last block was counted only if no LF follows it.
+  return ends + LineEndUnits(p, i, n, false);
+}
+#endif
+
+}  // namespace
+
+TVectorWidth VectorWidth() { return g_width; }
+
+TVectorWidth UseVectorWidth(TVectorWidth width) {
+  g_width = width < kWidest ? width : kWidest;
+  return g_width;
+}
+
+std::size_t FindAboveSpace(const char* p, std::size_t n) {
+  // Most lines start with a byte above 0x20.
+  if (n == 0 || static_cast<unsigned char>(p[0]) > 0x20) return 0;
+  switch (g_width) {
+#ifdef GW_X86
+    case TVectorWidth::Avx2: return FindAboveSpaceAvx2(p, n);
+#endif
+#ifdef __SSE2__
+    case TVectorWidth::Sse2: return FindAboveSpaceSse2(p, n);
+#endif
+    default: return AboveSpaceBytes(p, 0, n);
+  }
+}
+
+std::size_t FindLineBreak(const char* p, std::size_t n) {
+  switch (g_width) {
+#ifdef GW_X86
+    case TVectorWidth::Avx2: return FindLineBreakAvx2(p, n);
+#endif
+#ifdef __SSE2__
+    case TVectorWidth::Sse2: return FindLineBreakSse2(p, n);
+#endif
+    default: return LineBreakBytes(p, 0, n);
+  }
+}
+
+std::size_t FindBreakOrNul(std::string_view text) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  switch (g_width) {
+#ifdef GW_X86
+    case TVectorWidth::Avx2: return FindBreakOrNulAvx2(p, n);
+#endif
+#ifdef __SSE2__
+    case TVectorWidth::Sse2: return FindBreakOrNulSse2(p, n);
+#endif
+    default: return BreakOrNulBytes(p, 0, n);
+  }
+}
+
+bool HasSpaceOrTab(const char* p, std::size_t n) {
+  switch (g_width) {
+#ifdef GW_X86
+    case TVectorWidth::Avx2: return HasSpaceOrTabAvx2(p, n);
+#endif
+#ifdef __SSE2__
+    case TVectorWidth::Sse2: return HasSpaceOrTabSse2(p, n);
+#endif
+    default: return SpaceOrTabBytes(p, 0, n);
+  }
+}
+
+std::size_t CountLineEnds(const char* p, std::size_t n) {
+  switch (g_width) {
+#ifdef GW_X86
+    case TVectorWidth::Avx2: return CountLineEndsAvx2(p, n);
+#endif
+#ifdef __SSE2__
+    case TVectorWidth::Sse2: return CountLineEndsSse2(p, n);
+#endif
+    default: return LineEndUnits(p, 0, n, false);
+  }
+}
+
+std::size_t CountLineEnds(const char16_t* p, std::size_t n) { return LineEndUnits(p, 0, n, false); }
+
+namespace {
+
+// Just after the last line end in [0, to), or 0; text[to] is looked at.
+std::size_t LastLineEnd(std::string_view text, std::size_t to) {
+  for (std::size_t j = to; j > 0; --j) {
+    const char c = text[j - 1];
+    if (c == '\n' || (c == '\r' && (j == text.size() || text[j] != '\n'))) return j;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TLineEndsPassed PassLineEnds(std::string_view text, std::int64_t& lines, bool atEnd) {
+  TLineEndsPassed passed;
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  constexpr std::size_t kBlock = 4096;
+  std::size_t i = 0;
+  // Whole blocks that hold fewer ends than lines are left are passed by
+  // counting; the block that holds the last one is walked byte by byte. A
+  // block that ends in the CR of a CR LF leaves that end to the next block.
+  bool blockEnds = false;
+  while (lines > 0 && n - i > kBlock) {
+    const bool crLfAcross = p[i + kBlock - 1] == '\r' && p[i + kBlock] == '\n';
+    const auto ends = static_cast<std::int64_t>(CountLineEnds(p + i, kBlock) - (crLfAcross ? 1 : 0));
+    if (ends >= lines) break;
+    lines -= ends;
+    i += kBlock;
+    blockEnds = blockEnds || ends > 0;
+  }
+  // A CR just before i with an LF at i is no end: the LF is.
+  if (blockEnds) passed.lastEnd = LastLineEnd(text.substr(0, i + 1), i);
+  for (; lines > 0 && i < n; ++i) {
+    if (p[i] == '\n') {
+      --lines;
+      passed.lastEnd = i + 1;
+    } else if (p[i] == '\r') {
+      if (i + 1 == n && !atEnd) break;  // an LF may still follow
+      if (i + 1 < n && p[i + 1] == '\n') continue;  // the LF ends the line
+      --lines;
+      passed.lastEnd = i + 1;
+    }
+  }
+  passed.decided = i;
+  return passed;
+}
+
+}  // namespace cli

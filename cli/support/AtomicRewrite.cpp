@@ -1,0 +1,254 @@
+#include "support/AtomicRewrite.h"
+
+#include <fcntl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <system_error>
+
+#include "support/BackgroundSync.h"
+#include "support/RemoveOnSignal.h"
+
+namespace cli {
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+constexpr const char* kNotRegular = "not a regular file; -i rewrites only regular files";
+
+// The file the path leads to, through any symbolic links. What is not a
+// regular file is refused first: /dev/stdin on a pipe leads to no path.
+std::string ResolvedPath(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) ThrowErrno("cannot stat");
+  if (!S_ISREG(st.st_mode)) throw std::runtime_error(kNotRegular);
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) == nullptr) ThrowErrno("cannot resolve the path");
+  return resolved;
+}
+
+bool Unsupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
+
+// The names of fd's extended attributes; none where the file system has none.
+std::set<std::string> AttributeNames(int fd) {
+  std::string names;
+  for (;;) {
+    const ssize_t size = flistxattr(fd, nullptr, 0);
+    if (size < 0 && Unsupported(errno)) return {};
+    if (size < 0) ThrowErrno("cannot list extended attributes");
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t got = flistxattr(fd, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) ThrowErrno("cannot list extended attributes");
+  }
+  std::set<std::string> result;
+  for (std::size_t at = 0; at < names.size();) {
+    const std::size_t end = names.find('\0', at);
+    result.insert(names.substr(at, end - at));
+    at = end == std::string::npos ? names.size() : end + 1;
+  }
+  return result;
+}
+
+std::string AttributeValue(int fd, const std::string& name) {
+  std::string value;
+  for (;;) {
+    const ssize_t size = fgetxattr(fd, name.c_str(), nullptr, 0);
+    if (size < 0) ThrowErrno("cannot read the extended attribute " + name);
+    value.resize(static_cast<std::size_t>(size));
+    const ssize_t got = fgetxattr(fd, name.c_str(), value.data(), value.size());
+    if (got >= 0) return value.substr(0, static_cast<std::size_t>(got));
+    if (errno != ERANGE) ThrowErrno("cannot read the extended attribute " + name);
+  }
+}
+
+// File capabilities are privileges like set-user-ID: they are not carried over.
+constexpr const char* kCapabilities = "security.capability";
+
+// The new file gets from's attributes (an ACL is one) and only those: not
+// a default ACL the folder handed to it.
+void CopyExtendedAttributes(int from, int to) {
+  const std::set<std::string> names = AttributeNames(from);
+  for (const std::string& name : AttributeNames(to)) {
+    if (names.count(name) == 0) fremovexattr(to, name.c_str());
+  }
+  for (const std::string& name : names) {
+    if (name == kCapabilities) continue;
+    const std::string value = AttributeValue(from, name);
+    if (fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0 && !Unsupported(errno)) {
+      ThrowErrno("cannot keep the extended attribute " + name);
+    }
+  }
+}
+
+}  // namespace
+
+// A temporary file next to its target, removed unless renamed over it, on
+// SIGINT, SIGTERM and SIGHUP too. Invariant: path_ names a file this object
+// created, until Commit.
+class TTempFile {
+ public:
+  explicit TTempFile(const std::string& target) : path_(FolderOf(target) + ".gapwright-XXXXXX") {
+    const TBlockedEndSignals blocked;  // created and registered as one step
+    file_ = std::make_unique<TFileDescriptor>(mkostemp(path_.data(), O_CLOEXEC));
+    if (file_->Get() < 0) ThrowErrno("cannot create a temporary file in " + FolderOf(target));
+    removeOnSignal_ = std::make_unique<TRemoveOnSignal>(path_);
+  }
+  ~TTempFile() {
+    if (removeOnSignal_) unlink(path_.c_str());
+  }
+  TTempFile(const TTempFile&) = delete;
+  TTempFile& operator=(const TTempFile&) = delete;
+
+  int Fd() const { return file_->Get(); }
+
+  // Closes the file and renames it over target.
+  void Commit(const std::string& target) {
+    file_->Close();
+    const TBlockedEndSignals blocked;  // renamed and forgotten as one step
+    if (rename(path_.c_str(), target.c_str()) != 0) ThrowErrno("cannot rename the temporary file");
+    removeOnSignal_.reset();
+  }
+
+ private:
+  std::string path_;
+  std::unique_ptr<TFileDescriptor> file_;
+  std::unique_ptr<TRemoveOnSignal> removeOnSignal_;
+};
+
+namespace {
+
+// The state of a file -i may rewrite. Checked before opening it: opening a
+// FIFO or a device may wait or act.
+struct stat RewritableState(const std::string& target) {
+  struct stat st {};
+  if (stat(target.c_str(), &st) != 0) ThrowErrno("cannot stat");
+  if (!S_ISREG(st.st_mode)) throw std::runtime_error(kNotRegular);
+  if (st.st_nlink > 1) {
+    throw std::runtime_error("has " + std::to_string(st.st_nlink) +
+                             " hard links, which rewriting would split; left as it is");
+  }
+  // access() asks for the real user, the one who runs the tool.
+  if (access(target.c_str(), W_OK) != 0) {
+    throw std::runtime_error(std::string("no permission to write (") + std::strerror(errno) +
+                             "); -i rewrites only files you may write");
+  }
+  return st;
+}
+
+// Opens the very file that was checked.
+int OpenChecked(const std::string& target, const struct stat& checked) {
+  TFileDescriptor file(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.Get() < 0) ThrowErrno("cannot open");
+  struct stat opened {};
+  if (fstat(file.Get(), &opened) != 0) ThrowErrno("cannot stat");
+  if (!SameState(opened, checked)) throw TChangedWhileRead();
+  if (MadeUpByKernel(file.Get())) {
+    throw std::runtime_error(
+        "made up by the kernel as it is read (its size is not its length); -i rewrites only files kept on a disk");
+  }
+  return file.Release();
+}
+
+}  // namespace
+
+TRewritableFile::TRewritableFile(const std::string& path)
+    : target_(ResolvedPath(path)), st_(RewritableState(target_)), fd_(OpenChecked(target_, st_)) {}
+
+namespace {
+// Writes reach the temporary file in blocks of at least this size.
+constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
+}  // namespace
+
+TFileRewrite::TFileRewrite(const TRewritableFile& file) : file_(file) {}
+
+TFileRewrite::~TFileRewrite() = default;
+
+void TFileRewrite::Take(std::string_view piece) {
+  if (!temp_) {
+    if (OldHas(piece)) {
+      matched_ += piece.size();
+      return;
+    }
+    Start();
+  }
+  if (buffer_.size() + piece.size() < kWriteBlock) {
+    buffer_ += piece;
+    return;
+  }
+  Flush();
+  Write(piece);
+}
+
+bool TFileRewrite::Changed() const {
+  return temp_ != nullptr || matched_ != static_cast<std::size_t>(file_.State().st_size);
+}
+
+// Whether the file holds piece at matched_.
+bool TFileRewrite::OldHas(std::string_view piece) {
+  scratch_.resize(std::min(piece.size(), kWriteBlock));
+  for (std::size_t done = 0; done < piece.size();) {
+    const std::size_t size = std::min(piece.size() - done, scratch_.size());
+    const std::size_t got = ReadAt(file_.Fd(), scratch_.data(), size, static_cast<off_t>(matched_ + done));
+    if (got != size || std::string_view(scratch_.data(), size) != piece.substr(done, size)) return false;
+    done += size;
+  }
+  return true;
+}
+
+void TFileRewrite::Start() {
+  temp_ = std::make_unique<TTempFile>(file_.Target());
+  sync_ = std::make_unique<TBackgroundSync>(temp_->Fd());
+  // The unchanged start, copied from the file itself.
+  scratch_.resize(std::min(matched_, kWriteBlock));
+  for (std::size_t done = 0; done < matched_;) {
+    const std::size_t size = std::min(matched_ - done, scratch_.size());
+    if (ReadAt(file_.Fd(), scratch_.data(), size, static_cast<off_t>(done)) != size) throw TChangedWhileRead();
+    Write(std::string_view(scratch_.data(), size));
+    done += size;
+  }
+  std::string().swap(scratch_);
+}
+
+void TFileRewrite::Flush() {
+  Write(buffer_);
+  buffer_.clear();
+}
+
+void TFileRewrite::Write(std::string_view bytes) {
+  WriteAll(temp_->Fd(), bytes);
+  written_ += static_cast<off_t>(bytes.size());
+  sync_->Grown(written_);
+}
+
+void TFileRewrite::Commit() {
+  if (!temp_) Start();
+  Flush();
+  const struct stat& st = file_.State();
+  const int fd = temp_->Fd();
+  // The owner is kept where we may give the file away; elsewhere it becomes ours.
+  [[maybe_unused]] const int ownerKept = fchown(fd, st.st_uid, st.st_gid);
+  if (fchmod(fd, st.st_mode & 07777 & ~(S_ISUID | S_ISGID)) != 0) ThrowErrno("cannot set permissions");
+  CopyExtendedAttributes(file_.Fd(), fd);
+  sync_->Finish();
+  if (fsync(fd) != 0) ThrowErrno("cannot write");
+  struct stat now {};
+  if (stat(file_.Target().c_str(), &now) != 0 || !SameState(now, st)) throw TChangedWhileRead();
+  temp_->Commit(file_.Target());
+  sync_.reset();
+  temp_.reset();
+}
+
+}  // namespace cli

@@ -1,0 +1,68 @@
+// File descriptors and the reads and writes on them. Failures throw
+// std::system_error whose text says what failed.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace cli {
+
+// Owns one open file descriptor. Invariant: fd_ is -1 or open.
+class TFileDescriptor {
+ public:
+  explicit TFileDescriptor(int fd = -1) : fd_(fd) {}
+  ~TFileDescriptor();
+  TFileDescriptor(const TFileDescriptor&) = delete;
+  TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+
+  int Get() const { return fd_; }
+  // Hands the descriptor over to the caller.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  // Closes now, reporting a failure (a late write error shows up here).
+  void Close();
+
+ private:
+  int fd_;
+};
+
+// The file is no longer what was read: it shrank under the reader, or its
+// size, modification time or identity differ now.
+struct TChangedWhileRead : std::runtime_error {
+  TChangedWhileRead() : std::runtime_error("changed while it was read") {}
+};
+
+[[noreturn]] void ThrowErrno(const std::string& what);
+
+// Whether two looks at a file see the same file with the same size and
+// modification time: if not, it changed in between.
+bool SameState(const struct stat& a, const struct stat& b);
+
+// Whether a and b are one file (device and inode).
+bool SameFile(const struct stat& a, const struct stat& b);
+
+// Everything left to read on fd.
+std::string ReadAll(int fd);
+// Up to size bytes from fd's offset; fewer only at the end of its input.
+std::size_t ReadSome(int fd, char* into, std::size_t size);
+// Up to size bytes at offset (fewer only at the end of the file).
+std::size_t ReadAt(int fd, char* into, std::size_t size, off_t offset);
+void WriteAll(int fd, std::string_view bytes);
+
+// An open descriptor for reading the file, which must not be a folder.
+int OpenForReading(const std::string& path);
+
+// Whether fd is a file the kernel makes up as it is read (those of /proc
+// and /sys): its size, 0 or a page, is not its length.
+bool MadeUpByKernel(int fd);
+
+}  // namespace cli

@@ -1,0 +1,144 @@
+// The well-formedness checks of cp932, EUC-JP and UTF-8, whole and part by
+// part, and the UTF-16 stand-ins for cp932 and EUC-JP bytes.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "encoding/ByteCheck.h"
+#include "encoding/StandIns.h"
+
+namespace {
+
+using cli::kAllValid;
+
+const cli::TCp932Checker kCp932;
+const cli::TEucJpChecker kEucJp;
+const cli::TUtf8Checker kUtf8;
+
+struct TCheckCase {
+  const char* label;
+  std::string bytes;
+  std::size_t badAt;
+};
+
+struct TCheckedEncoding {
+  const char* name;
+  const cli::TByteChecker& checker;
+  std::vector<TCheckCase> cases;
+};
+
+const std::vector<TCheckedEncoding> kChecked = {
+    {"cp932",
+     kCp932,
+     {
+         {"ASCII and CR LF", "a b\r\n", kAllValid},
+         {"half-width kana A1 and DF", "\xA1\xDF", kAllValid},
+         {"full-width space, kanji", "\x81\x40\x88\x9F", kAllValid},
+         {"NEC row 13 (87 90)", "\x87\x90", kAllValid},
+         {"NEC-selected IBM (ED 40) and IBM (FA 40, FC 4B)", "\xED\x40\xFA\x40\xFC\x4B", kAllValid},
+         {"user-defined F0 40 and F9 FC", "\xF0\x40\xF9\xFC", kAllValid},
+         {"trail bytes 7E and 80", "\x81\x7E\x81\x80", kAllValid},
+         {"lead then space", "ab\x81\x20", 2},
+         {"lead then 7F", "\x81\x40\x81\x7F", 2},
+         {"lead then FD", "\xE0\xFD", 0},
+         {"lead then LF", "\x88\n", 0},
+         {"lead cut off by the end", "ab\x82", 2},
+         {"80 leads nothing", "a\x80", 1},
+         {"A0 leads nothing", "\xA0", 0},
+         {"FD leads nothing", "\x81\x40\xFD\x40", 2},
+     }},
+    {"EUC-JP",
+     kEucJp,
+     {
+         {"ASCII", "a\tb\n", kAllValid},
+         {"full-width space, kanji", "\xA1\xA1\xB0\xA1", kAllValid},
+         {"half-width kana 8E A1 and 8E DF", "\x8E\xA1\x8E\xDF", kAllValid},
+         {"JIS X 0212 (8F)", "\x8F\xB0\xA1\x8F\xA1\xA1", kAllValid},
+         {"user-defined rows F5 to FE", "\xF5\xA1\xFE\xFE", kAllValid},
+         {"half-width kana beyond DF", "a\x8E\xE0", 1},
+         {"two-byte then ASCII trail", "\xB0\x41", 0},
+         {"8F then one good byte", "\x8F\xA1\x41", 0},
+         {"8F cut off by the end", "a\x8F\xA1", 1},
+         {"lead cut off by the end", "\xA1\xA1\xB0", 2},
+         {"C1 byte 85", "a\x85", 1},
+         {"A0 leads nothing", "\xA0\xA1", 0},
+         {"FF leads nothing", "\xFF", 0},
+     }},
+    {"UTF-8",
+     kUtf8,
+     {
+         {"U+3000", "\xE3\x80\x80", kAllValid},
+         {"cut off by the end", "a\xE3\x80", 1},
+         {"surrogate", "\xED\xA0\x80", 0},
+         {"four bytes cut off", "\xF0\x9F\x98", 0},
+     }},
+};
+
+TEST(ByteCheck, FindsTheFirstByteThatStartsNoCharacter) {
+  for (const TCheckedEncoding& encoding : kChecked) {
+    for (const TCheckCase& c : encoding.cases) {
+      EXPECT_EQ(cli::FindInvalid(c.bytes, encoding.checker), c.badAt) << encoding.name << ": " << c.label;
+    }
+  }
+}
+
+// The lengths of one EUC-JP and one cp932 character cut by the chunk's end.
+TEST(ByteCheck, AChunkEndingInsideACharacterLeavesItUnfinished) {
+  EXPECT_EQ(kEucJp.Check("a\x8F\xA1", false).unfinished, 2u);
+  EXPECT_EQ(kCp932.Check("a\x81", false).unfinished, 1u);
+  EXPECT_EQ(kUtf8.Check("\xF0\x9F\x98", false).unfinished, 3u);
+  EXPECT_EQ(kCp932.Check("a\x81\x40", false).unfinished, 0u);
+  // The last part has no next one to finish it.
+  EXPECT_EQ(kCp932.Check("a\x81", true).bad, 1u);
+}
+
+// The bytes of text in parts as a stream gives them: each part checked
+// after the unfinished bytes of the one before. The offset of the first
+// fault, or kAllValid.
+std::size_t CheckInParts(const cli::TByteChecker& checker, std::string_view text,
+                         const std::vector<std::size_t>& cuts) {
+  std::string held;
+  std::size_t heldAt = 0;  // the offset of held's first byte in text
+  std::size_t from = 0;
+  for (std::size_t k = 0; k <= cuts.size(); ++k) {
+    const std::size_t to = k < cuts.size() ? cuts[k] : text.size();
+    held += text.substr(from, to - from);
+    from = to;
+    const cli::TChunkCheck found = checker.Check(held, k == cuts.size());
+    if (found.bad != kAllValid) return heldAt + found.bad;
+    heldAt += held.size() - found.unfinished;
+    held.erase(0, held.size() - found.unfinished);
+  }
+  return kAllValid;
+}
+
+// Every way of cutting each case into three parts (empty ones included)
+// finds what the whole check finds.
+TEST(ByteCheck, PartsCheckedOneAfterAnotherFindWhatTheWholeTextGives) {
+  for (const TCheckedEncoding& encoding : kChecked) {
+    for (const TCheckCase& c : encoding.cases) {
+      const std::string text = "xy" + c.bytes + "z\xE3";  // a fault or a cut character at the end
+      const std::size_t whole = cli::FindInvalid(text, encoding.checker);
+      for (std::size_t a = 0; a <= text.size(); ++a) {
+        for (std::size_t b = a; b <= text.size(); ++b) {
+          ASSERT_EQ(CheckInParts(encoding.checker, text, {a, b}), whole)
+              << encoding.name << ": " << c.label << " cut at " << a << ", " << b;
+        }
+      }
+    }
+  }
+}
+
+// The stand-ins give back the bytes, and U+3000 for each full-width space
+// read from the left (81 81 40, "＝@", gives one after the unit for 81).
+TEST(StandIns, GiveBackTheBytesAndMarkFullWidthSpaces) {
+  const std::string bytes = "\x81\x40\x81\x81\x40 \r\n\xFC\xFC\x7F";
+  const std::u16string units = cli::ToStandIns(bytes, "\x81\x40");
+  EXPECT_EQ(units, u"\u3000\uE081\u3000 \r\n\uE0FC\uE0FC\u007F");
+  EXPECT_EQ(cli::FromStandIns(units, "\x81\x40"), bytes);
+  EXPECT_THROW(cli::FromStandIns(u"\u3042", "\x81\x40"), std::logic_error);
+}
+
+}  // namespace
