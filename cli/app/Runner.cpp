@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "app/ListedName.h"
 #include "edit/EncodedText.h"
 #include "edit/WholeTextEdit.h"
 #include "encoding/ContentDetection.h"
@@ -95,20 +96,9 @@ bool Rewrite(const std::string& name, const TInputOptions& options, const TTextE
   return true;
 }
 
-// One input: read, edit, then list or print it. Throws on failure; returns
-// whether the text changed.
-bool Process(const std::string& name, const TInputOptions& options, const TTextEdit& edit,
-             const std::optional<struct stat>& output, std::ostream& err) {
-  const TFileDescriptor file(name == kStdin ? -1 : OpenForReading(name));
-  const int fd = name == kStdin ? STDIN_FILENO : file.Get();
-  if (!options.check) RefuseOutputAsInput(fd, output);
-  // Pipes, FIFOs and terminals stream, except under --lines; UTF-8 files are
-  // read in parts.
-  if (IsStreamInput(fd)) {
-    if (!options.lines) return EditStream(fd, DisplayName(name), options, edit);
-  } else if (const auto changed = EditFileInParts(fd, DisplayName(name), options)) {
-    return *changed;
-  }
+// The whole-text path: the input read into memory, its encoding detected.
+bool EditWholeInput(int fd, const std::string& name, const TInputOptions& options, const TTextEdit& edit,
+                    std::ostream& err) {
   const TInputBytes input(fd);
   const std::string_view bytes = input.View();
   TChangeDetector detector(bytes);
@@ -121,8 +111,24 @@ bool Process(const std::string& name, const TInputOptions& options, const TTextE
     if (!options.check) WriteOutput(piece);
   });
   input.CheckUnchanged();
-  if (options.check && detector.Changed()) WriteOutput(DisplayName(name) + "\n");
   return detector.Changed();
+}
+
+// One input: read, edit and print it (with check: nothing). Throws on
+// failure; returns whether the text changed.
+bool Process(const std::string& name, const TInputOptions& options, const TTextEdit& edit,
+             const std::optional<struct stat>& output, std::ostream& err) {
+  const TFileDescriptor file(name == kStdin ? -1 : OpenForReading(name));
+  const int fd = name == kStdin ? STDIN_FILENO : file.Get();
+  if (!options.check) RefuseOutputAsInput(fd, output);
+  // Pipes, FIFOs and terminals stream, except under --lines; UTF-8 files are
+  // read in parts.
+  if (IsStreamInput(fd)) {
+    if (!options.lines) return EditStream(fd, options, edit);
+  } else if (const auto changed = EditFileInParts(fd, options)) {
+    return *changed;
+  }
+  return EditWholeInput(fd, name, options, edit, err);
 }
 
 }  // namespace
@@ -138,6 +144,7 @@ TExitCode Run(const TRunOptions& options, std::ostream& err) {
     try {
       const bool changed = options.inPlace ? Rewrite(name, options.input, *edit)
                                            : Process(name, options.input, *edit, output, err);
+      if (options.input.check && changed) WriteOutput(ListedName(DisplayName(name)) + "\n");
       anyChanged = changed || anyChanged;
     } catch (const TOutputFailed& e) {
       // No reader left (as with cat, quietly), or no output at all: the

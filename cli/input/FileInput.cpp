@@ -114,13 +114,10 @@ std::optional<bool> EditFileInParts(int fd, const TInputOptions& options, TStrea
   return EditParts(fd, bodyStart, opened, editor);
 }
 
-std::optional<bool> EditFileInParts(int fd, const std::string& displayName, const TInputOptions& options) {
+std::optional<bool> EditFileInParts(int fd, const TInputOptions& options) {
   TOutputSink out;
   TNullSink none;
-  const std::optional<bool> changed =
-      EditFileInParts(fd, options, options.check ? static_cast<TStreamSink&>(none) : out);
-  if (options.check && changed.value_or(false)) WriteOutput(displayName + "\n");
-  return changed;
+  return EditFileInParts(fd, options, options.check ? static_cast<TStreamSink&>(none) : out);
 }
 
 }  // namespace cli

@@ -5,18 +5,17 @@
 #pragma once
 
 #include <optional>
-#include <string>
 
 #include "edit/StreamSink.h"
 #include "input/InputOptions.h"
 
 namespace cli {
 
-// The file's text edited to standard output (with check: displayName listed
-// instead when the text would change). Nothing when the file takes the
-// whole-text path (another encoding, a fault to report, a descriptor not at
-// the start). Reads never go past the size the file had when opened.
-std::optional<bool> EditFileInParts(int fd, const std::string& displayName, const TInputOptions& options);
+// The file's text edited to standard output (with check: nowhere); whether
+// it changed. Nothing when the file takes the whole-text path (another
+// encoding, a fault to report, a descriptor not at the start). Reads never
+// go past the size the file had when opened.
+std::optional<bool> EditFileInParts(int fd, const TInputOptions& options);
 // The same, the result to sink (which takes each piece before Flush returns).
 std::optional<bool> EditFileInParts(int fd, const TInputOptions& options, TStreamSink& sink);
 

@@ -102,20 +102,16 @@ bool IsStreamInput(int fd) {
   return fstat(fd, &st) != 0 || !SizeKnown(fd, st);
 }
 
-bool EditStream(int fd, const std::string& displayName, const TInputOptions& options, const TTextEdit& edit) {
+bool EditStream(int fd, const TInputOptions& options, const TTextEdit& edit) {
   bool eof = false;
   std::string head = ReadHead(fd, eof);
   // Without a request or a mark the stream is taken for UTF-8; its checker
   // finds out otherwise and, early enough, the text is detected whole.
   const TDetectedEncoding encoding = EncodingByRequestOrMark(head, options.encoding).value_or(TDetectedEncoding{});
-  bool changed = false;
   if (encoding.encoding.kind == TEncodingKind::Utf8) {
-    changed = EditUtf8Stream(fd, std::move(head), eof, encoding.bomSize, options, edit);
-  } else {
-    changed = EditWhole(eof ? head : head + ReadAll(fd), options, edit);
+    return EditUtf8Stream(fd, std::move(head), eof, encoding.bomSize, options, edit);
   }
-  if (options.check && changed) WriteOutput(displayName + "\n");
-  return changed;
+  return EditWhole(eof ? head : head + ReadAll(fd), options, edit);
 }
 
 }  // namespace cli

@@ -3,8 +3,6 @@
 // bounded memory.
 #pragma once
 
-#include <string>
-
 #include "edit/TextEdit.h"
 #include "input/InputOptions.h"
 
@@ -13,10 +11,10 @@ namespace cli {
 // Whether fd is read as a stream: anything but a file whose size is known.
 bool IsStreamInput(int fd);
 
-// Edits everything left on fd to standard output (with check: lists
-// displayName instead when the text would change). UTF-8, with or without a
-// byte-order mark, streams; other encodings are read whole. Returns whether
-// the text changed. Throws on failure, after what was written before.
-bool EditStream(int fd, const std::string& displayName, const TInputOptions& options, const TTextEdit& edit);
+// Edits everything left on fd to standard output (with check: nowhere).
+// UTF-8, with or without a byte-order mark, streams; other encodings are
+// read whole. Returns whether the text changed. Throws on failure, after
+// what was written before.
+bool EditStream(int fd, const TInputOptions& options, const TTextEdit& edit);
 
 }  // namespace cli

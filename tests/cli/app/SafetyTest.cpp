@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -338,6 +340,128 @@ TEST(ToolSafety, ClosedStandardOutputEndsTheRunQuietly) {
       EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.label << ": one message, no other file read";
     }
   }
+}
+
+// --- The run's own output, the system's limits, the kernel's files --------
+
+// Standard output appended to an input would be read back and grow the file
+// without end: refused before anything is written, as cat refuses it.
+TEST(ToolSafety, OutputThatIsAnInputIsRefused) {
+  TTempDir dir;
+  const std::string file = dir.File("t.txt"), other = dir.File("other.txt");
+  WriteBytes(other, kText);
+  struct TCase {
+    const char* label;
+    std::vector<std::string> args;
+    bool fromStandardInput;
+    std::string written;  // what reaches the file before the refusal
+  };
+  const TCase cases[] = {
+      {"named", {"collapse", file}, false, ""},
+      {"standard input", {"collapse"}, true, ""},
+      {"second of two", {"collapse", other, file}, false, "a\n\r\nb\n"},
+      {"a file of another encoding", {"collapse", "--encoding", "cp932", file}, false, ""},
+      {"--lines", {"collapse", "--lines", "1:2", file}, false, ""},
+  };
+  for (const TCase& c : cases) {
+    WriteBytes(file, kText);
+    clitest::TToolLaunch launch;
+    launch.args = c.args;
+    launch.outputFile = file;
+    launch.fileSizeLimit = 1 << 20;  // a tool that reads its own output stops here
+    if (c.fromStandardInput) launch.inputFile = file;
+    const auto result = RunTool(launch);
+    EXPECT_EQ(result.exitCode, 2) << c.label;
+    EXPECT_THAT(result.err, HasSubstr(": input file is output file")) << c.label;
+    EXPECT_EQ(ReadBytes(file), kText + c.written) << c.label;
+  }
+}
+
+// Output that reaches the input's file by another way (here: appended by
+// the reader of standard output) is never read back: the file is read up
+// to the size it had when opened.
+TEST(ToolSafety, AFileIsNotReadPastItsSizeWhenOpened) {
+  TTempDir dir;
+  const std::string file = dir.File("log.txt");
+  const std::string original = LargeText(8);
+  WriteBytes(file, original);
+  const std::string expected = RunTool({"collapse", file}).out;
+  TRunningTool tool({"collapse", file});
+  std::string printed;
+  for (std::string part; !(part = tool.Read(1 << 16)).empty();) {
+    printed += part;
+    std::ofstream(file, std::ios::binary | std::ios::app) << part;
+    ASSERT_LE(printed.size(), expected.size()) << "the tool reads back what it wrote";
+  }
+  EXPECT_EQ(tool.Wait(), 2);
+  EXPECT_THAT(tool.Err(), HasSubstr(file + ": changed while it was read"));
+  // All but the end of the last run, which the failed run does not close.
+  EXPECT_GE(printed.size(), expected.size() - 2);
+  EXPECT_TRUE(expected.compare(0, printed.size(), printed) == 0);
+}
+
+// The system refuses threads after the first few: the run goes on with the
+// threads it has (or none) and gives the same result.
+TEST(ToolSafety, RefusedThreadsChangeNothingButTheSpeed) {
+  TTempDir dir;
+  const std::string utf8 = dir.File("utf8.txt"), cp932 = dir.File("cp932.txt");
+  WriteBytes(utf8, LargeText(17));
+  std::string japanese;  // well formed in cp932, not UTF-8: checked on threads
+  while (japanese.size() < (13u << 20)) japanese += "\x82\xA0\x82\xA2 words\r\n\r\n\r\n";
+  WriteBytes(cp932, japanese);
+  const std::vector<std::string> runs[] = {
+      {"collapse", utf8},
+      {"collapse", cp932},
+      {"collapse", "--lines", "2:99999999", utf8},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    const auto expected = RunTool(args);
+    ASSERT_EQ(expected.exitCode, 0) << expected.err;
+    for (const char* allowed : {"0", "1", "3"}) {
+      clitest::TToolLaunch launch;
+      launch.args = args;
+      launch.environment = {"LD_PRELOAD=" GAPWRIGHT_REFUSE_THREADS, std::string("GAPWRIGHT_TEST_THREADS=") + allowed};
+      const auto result = RunTool(launch);
+      EXPECT_EQ(result.exitCode, 0) << args[1] << " with " << allowed << " threads: " << result.err;
+      EXPECT_TRUE(result.out == expected.out) << args[1] << " with " << allowed << " threads";
+    }
+  }
+  // -i syncs the temporary file on a thread of its own while it grows.
+  const std::string rewritten = RunTool({"double", utf8}).out;
+  for (const char* allowed : {"0", "1"}) {
+    WriteBytes(utf8, LargeText(17));
+    clitest::TToolLaunch launch;
+    launch.args = {"double", "-i", utf8};
+    launch.environment = {"LD_PRELOAD=" GAPWRIGHT_REFUSE_THREADS, std::string("GAPWRIGHT_TEST_THREADS=") + allowed};
+    const auto result = RunTool(launch);
+    EXPECT_EQ(result.exitCode, 0) << "-i with " << allowed << " threads: " << result.err;
+    EXPECT_TRUE(ReadBytes(utf8) == rewritten) << "-i with " << allowed << " threads";
+  }
+}
+
+// Files the kernel makes up as they are read: their size (0 or a page) is
+// not their length, and they are not changing.
+TEST(ToolSafety, KernelFilesReadAsTheyComeOut) {
+  for (const char* path : {"/proc/version", "/proc/cpuinfo", "/sys/kernel/mm/transparent_hugepage/enabled"}) {
+    const std::string text = ReadBytes(path);
+    if (text.empty()) continue;  // not on this machine
+    const auto result = RunTool({"collapse", path});
+    EXPECT_EQ(result.exitCode, 0) << path << result.err;
+    EXPECT_EQ(result.err, "") << path;
+    // The processors' clock may differ from one read to the next.
+    auto steady = [](const std::string& bytes) {
+      std::string kept;
+      std::istringstream lines(bytes);
+      for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("cpu MHz", 0) != 0) kept += line + "\n";
+      }
+      return kept;
+    };
+    EXPECT_EQ(steady(result.out), steady(RunTool({"collapse"}, text).out)) << path;
+  }
+  const auto inPlace = RunTool({"collapse", "-i", "/proc/self/comm"});
+  EXPECT_EQ(inPlace.exitCode, 2);
+  EXPECT_THAT(inPlace.err, HasSubstr("/proc/self/comm: made up by the kernel as it is read"));
 }
 
 }  // namespace

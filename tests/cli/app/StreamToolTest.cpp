@@ -186,6 +186,16 @@ TEST(ToolStream, PipedInputsAsFilesWouldBe) {
   }
 }
 
+// -i rewrites files: standard input on a pipe, named as /dev/stdin, is none.
+TEST(ToolStream, InPlaceOnAPipeSaysItIsNoRegularFile) {
+  TPipedTool tool({"collapse", "-i", "/dev/stdin"});
+  tool.Send("a\n\n\nb\n");
+  const TToolResult result = tool.Finish();
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "gapwright: /dev/stdin: not a regular file; -i rewrites only regular files\n");
+}
+
 // A file read in several parts (its size not a multiple of the part, U+3000,
 // CR LF and runs falling across the cuts): each operation as the plug-in's.
 TEST(ToolStream, LargeFileReadInPartsIsThePluginOperation) {

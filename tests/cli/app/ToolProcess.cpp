@@ -20,15 +20,19 @@ namespace {
 // The child's standard streams go through files, so no pipe can fill up.
 [[noreturn]] void ExecTool(const TToolLaunch& launch, std::string tool, const std::string& in,
                            const std::string& out, const std::string& err) {
-  dup2(open(in.c_str(), O_RDONLY), 0);
-  dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+  dup2(open(launch.inputFile.empty() ? in.c_str() : launch.inputFile.c_str(), O_RDONLY), 0);
+  if (launch.outputFile.empty()) {
+    dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+  } else {
+    dup2(open(launch.outputFile.c_str(), O_WRONLY | O_APPEND), 1);
+  }
   dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
   if (launch.fileSizeLimit >= 0) {
-    // Writing past the limit then fails with EFBIG instead of a signal.
-    signal(SIGXFSZ, SIG_IGN);
+    // SIGXFSZ keeps its default action: the tool itself must not die of it.
     const rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit), static_cast<rlim_t>(launch.fileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
+  for (const std::string& variable : launch.environment) putenv(const_cast<char*>(variable.c_str()));
   if (launch.asNobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
   std::vector<char*> argv;
   argv.push_back(tool.data());

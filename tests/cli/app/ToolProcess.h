@@ -19,6 +19,9 @@ struct TToolLaunch {
   std::string input;           // standard input
   long fileSizeLimit = -1;     // RLIMIT_FSIZE in bytes; -1 for none
   bool asNobody = false;       // drop root's rights (user and group 65534)
+  std::vector<std::string> environment = {};  // NAME=VALUE added to the tool's
+  std::string inputFile = {};   // standard input read from this file instead
+  std::string outputFile = {};  // standard output appended to this file (out stays empty)
 };
 
 TToolResult RunTool(const TToolLaunch& launch);

@@ -118,6 +118,14 @@ TEST(ToolFiles, CheckListsTheFilesThatWouldChangeAndWritesNothing) {
   const auto piped = RunTool({"delete", "--check"}, "a\n\nb");
   EXPECT_EQ(piped.exitCode, 1);
   EXPECT_EQ(piped.out, "<stdin>\n");
+
+  // A name that holds a newline is quoted as ls quotes it, so that the list
+  // keeps one name a line; an error elsewhere wins over the changes found.
+  const std::string odd = dir.File("it's\nodd\t.txt");
+  WriteBytes(odd, "a\n\n\nb\n");
+  const auto quoted = RunTool({"delete", "--check", odd, dir.File("missing.txt")});
+  EXPECT_EQ(quoted.exitCode, 2);
+  EXPECT_EQ(quoted.out, "'" + dir.Path() + "/it'\\''s'$'\\n''odd'$'\\t''.txt'\n");
 }
 
 TEST(ToolFiles, MissingFileIsAnErrorButTheOthersAreStillProcessed) {
