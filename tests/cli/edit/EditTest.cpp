@@ -9,6 +9,7 @@
 #include "edit/BlankRunLimit.h"
 #include "edit/WholeTextEdit.h"
 #include "encoding/Utf.h"
+#include "scan/LineScan.h"
 
 namespace {
 
@@ -69,6 +70,26 @@ TEST(WholeTextEdit, EmittedPiecesAreTheWholeTextsResult) {
       ASSERT_EQ(joined, expected) << "code " << int(code);
     }
   }
+}
+
+// The forward walk at every width of the vector searches (the tool uses the
+// widest the processor has) gives what the engine from the last line up gives.
+TEST(WholeTextEdit, ForwardWalkIsTheBackwardEngineAtEveryWidth) {
+  std::mt19937 rng(9);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 300; ++i) texts.push_back(cli::Utf16ToUtf8(testsupport::RandomText(rng, 60)));
+  for (const auto width : {cli::TVectorWidth::Scalar, cli::TVectorWidth::Sse2, cli::TVectorWidth::Avx2}) {
+    if (cli::UseVectorWidth(width) != width) continue;
+    for (const std::string& text : texts) {
+      for (std::uint8_t code = 0; code <= 6; ++code) {
+        const cli::TOperation op{code, 1};
+        std::string forwards;
+        cli::ApplyForwards(op, text, cli::kUtf8FullWidthSpace, forwards);
+        ASSERT_EQ(forwards, cli::ApplyBackwards(op, text)) << "width " << int(width) << ", code " << int(code);
+      }
+    }
+  }
+  cli::UseVectorWidth(cli::TVectorWidth::Avx2);
 }
 
 }  // namespace
