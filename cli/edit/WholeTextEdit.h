@@ -27,12 +27,17 @@ void ApplyForwards(const TOperation& op, std::string_view bytes, std::string_vie
 void EmitForwards(const TOperation& op, std::string_view bytes, std::string_view fullWidthSpace,
                   const TByteSink& sink);
 
-// The operation on the whole text. Every run of blank lines lies between
-// non-blank lines and is edited on its own, so the text may come in pieces.
+// The operation on the whole text: bytes by the forward walk, UTF-16 by the
+// engine. Every run of blank lines lies between non-blank lines and is
+// edited on its own, so the text may come in pieces.
 class TWholeTextEdit : public TTextEdit {
  public:
   explicit TWholeTextEdit(TOperation op) : op_(op) {}
-  std::string Apply(std::string_view utf8) const override { return ApplyBackwards(op_, utf8); }
+  std::string Apply(std::string_view utf8) const override {
+    std::string out;
+    ApplyForwards(op_, utf8, kUtf8FullWidthSpace, out);
+    return out;
+  }
   std::u16string Apply(std::u16string_view utf16) const override { return ApplyBackwards(op_, utf16); }
   void ApplyTo(std::string_view utf8, std::string& out) const override {
     ApplyForwards(op_, utf8, kUtf8FullWidthSpace, out);

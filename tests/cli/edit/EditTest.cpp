@@ -62,7 +62,7 @@ TEST(WholeTextEdit, EmittedPiecesAreTheWholeTextsResult) {
       const cli::TWholeTextEdit edit({code, 1});
       std::string joined;
       edit.Emit(text, [&](std::string_view piece) { joined += piece; });
-      ASSERT_EQ(joined, edit.Apply(text)) << "code " << int(code);
+      ASSERT_EQ(joined, cli::ApplyBackwards({code, 1}, text)) << "code " << int(code);
       joined.clear();
       std::string expected;
       edit.ApplyTo(text, "\x81\x40", expected);
