@@ -31,12 +31,15 @@ struct TDetectorDelete {
 using TDetector = std::unique_ptr<std::remove_pointer_t<uchardet_t>, TDetectorDelete>;
 
 // Cp932 or EucJp when uchardet names one of them. Nothing when it names
-// another encoding (ISO-8859-7 for 基本形 in EUC-JP, say) or none.
+// another encoding (ISO-8859-7 for 基本形 in EUC-JP, say), none, or cannot
+// run at all (no memory for a detector).
 std::optional<TEncodingKind> DetectorsJapanese(std::string_view sample) {
   const TDetector detector(uchardet_new());
-  uchardet_handle_data(detector.get(), sample.data(), sample.size());
+  if (!detector || uchardet_handle_data(detector.get(), sample.data(), sample.size()) != 0) return std::nullopt;
   uchardet_data_end(detector.get());
-  const std::string_view name = uchardet_get_charset(detector.get());  // freed with the detector
+  const char* charset = uchardet_get_charset(detector.get());  // freed with the detector
+  if (charset == nullptr) return std::nullopt;
+  const std::string_view name = charset;
   if (name == "EUC-JP") return TEncodingKind::EucJp;
   if (name == "SHIFT_JIS") return TEncodingKind::Cp932;
   return std::nullopt;

@@ -1,5 +1,7 @@
 // Telling cp932 from EUC-JP: short texts well formed in both, which the
-// statistical detector names as neither and the text itself decides.
+// statistical detector names as neither and the text itself decides, and a
+// detector that cannot be made.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +11,22 @@
 #include "encoding/ContentDetection.h"
 #include "encoding/Iconv.h"
 #include "encoding/JapaneseText.h"
+
+struct uchardet;
+
+namespace {
+
+bool gNoDetector = false;  // uchardet_new fails, as it does when memory runs out
+
+}  // namespace
+
+// Defined in the program, this uchardet_new is the one the detection code
+// links to; it fails on request and otherwise hands over to the library's.
+extern "C" uchardet* uchardet_new() {
+  using TNew = uchardet* (*)();
+  static const auto real = reinterpret_cast<TNew>(dlsym(RTLD_NEXT, "uchardet_new"));
+  return gNoDetector ? nullptr : real();
+}
 
 namespace {
 
@@ -71,6 +89,16 @@ TEST(DetectByContent, TextWellFormedInOneEncodingIsThatEncoding) {
       {"日\n", kEucJp, kEucJp, "C6 FC: FC then LF starts no cp932 character"},
   };
   for (const TTextCase& c : cases) EXPECT_EQ(Name(Detected(Encoded(c.text, c.written))), Name(c.found)) << c.why;
+}
+
+// A detector that cannot be made leaves the choice to the text.
+TEST(DetectByContent, WithoutADetectorTheTextDecides) {
+  gNoDetector = true;
+  const TEncodingKind longer = Detected(kLongerEucJp);
+  const TEncodingKind shortText = Detected(Encoded("基本形", kEucJp));
+  gNoDetector = false;
+  EXPECT_EQ(Name(longer), Name(kCp932));
+  EXPECT_EQ(Name(shortText), Name(kEucJp));
 }
 
 }  // namespace
