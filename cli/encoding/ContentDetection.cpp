@@ -6,10 +6,12 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "encoding/ByteCheck.h"
 #include "encoding/DecodeError.h"
+#include "encoding/JapaneseText.h"
 #include "encoding/Utf.h"
 #include "support/Threads.h"
 
@@ -27,6 +29,21 @@ struct TDetectorDelete {
   void operator()(uchardet_t detector) const { uchardet_delete(detector); }
 };
 using TDetector = std::unique_ptr<std::remove_pointer_t<uchardet_t>, TDetectorDelete>;
+
+// Cp932 or EucJp when uchardet names one of them. Nothing when it names
+// another encoding (ISO-8859-7 for 基本形 in EUC-JP, say), none, or cannot
+// run at all (no memory for a detector).
+std::optional<TEncodingKind> DetectorsJapanese(std::string_view sample) {
+  const TDetector detector(uchardet_new());
+  if (!detector || uchardet_handle_data(detector.get(), sample.data(), sample.size()) != 0) return std::nullopt;
+  uchardet_data_end(detector.get());
+  const char* charset = uchardet_get_charset(detector.get());  // freed with the detector
+  if (charset == nullptr) return std::nullopt;
+  const std::string_view name = charset;
+  if (name == "EUC-JP") return TEncodingKind::EucJp;
+  if (name == "SHIFT_JIS") return TEncodingKind::Cp932;
+  return std::nullopt;
+}
 
 unsigned CheckThreads(std::string_view bytes) { return bytes.size() >= kThreadedCheck ? WorkerThreads() : 1; }
 
@@ -55,12 +72,9 @@ std::string_view GuessWideEncoding(std::string_view bytes) {
 }
 
 TEncodingKind PickJapanese(std::string_view bytes) {
-  const TDetector detector(uchardet_new());
   const std::string_view sample = bytes.substr(0, kDetectorSample);
-  uchardet_handle_data(detector.get(), sample.data(), sample.size());
-  uchardet_data_end(detector.get());
-  const std::string_view charset = uchardet_get_charset(detector.get());
-  return charset == "EUC-JP" ? TEncodingKind::EucJp : TEncodingKind::Cp932;
+  if (const auto named = DetectorsJapanese(sample)) return *named;
+  return JapaneseByText(sample);
 }
 
 TDetectedEncoding DetectEncoding(std::string_view bytes, const std::optional<TEncoding>& requested) {

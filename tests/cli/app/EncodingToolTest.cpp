@@ -117,6 +117,10 @@ TEST(JapaneseBytes, FoundFromTheBytesWhenNoEncodingIsNamed) {
       {"EUC-JP", eucJp + "\r\n\xA1\xA1\r\n", {}, "EUC-JP", eucJp + "\r\n\r\n"},
       {"cp932 only (81 is no EUC-JP byte)", "\x81\x40\r\n", {}, "cp932", "\r\n"},
       {"EUC-JP only (A1 FE has no cp932 trail)", "\xA1\xFE\r\n\xA1\xA1\r\n", {}, "EUC-JP", "\xA1\xFE\r\n\r\n"},
+      // 基本形 is well formed as cp932 too (half-width kana and a user-defined
+      // character) and too short for the statistical detector to name either.
+      {"short EUC-JP, well formed as cp932 too", "\xB4\xF0\xCB\xDC\xB7\xC1\r\n\xA1\xA1\r\n", {}, "EUC-JP",
+       "\xB4\xF0\xCB\xDC\xB7\xC1\r\n\r\n"},
       {"--encoding overrides", eucJp + "\r\n\xA1\xA1\r\n", {"--encoding", "cp932"}, nullptr,
        eucJp + "\r\n\xA1\xA1\r\n"},
       {"UTF-8 stays UTF-8", "\xE3\x80\x80\r\n", {}, nullptr, "\r\n"},

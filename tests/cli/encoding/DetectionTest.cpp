@@ -1,0 +1,104 @@
+// Telling cp932 from EUC-JP: short texts well formed in both, which the
+// statistical detector names as neither and the text itself decides, and a
+// detector that cannot be made.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "encoding/ByteCheck.h"
+#include "encoding/ContentDetection.h"
+#include "encoding/Iconv.h"
+#include "encoding/JapaneseText.h"
+
+struct uchardet;
+
+namespace {
+
+bool gNoDetector = false;  // uchardet_new fails, as it does when memory runs out
+
+}  // namespace
+
+// Defined in the program, this uchardet_new is the one the detection code
+// links to; it fails on request and otherwise hands over to the library's.
+extern "C" uchardet* uchardet_new() {
+  using TNew = uchardet* (*)();
+  static const auto real = reinterpret_cast<TNew>(dlsym(RTLD_NEXT, "uchardet_new"));
+  return gNoDetector ? nullptr : real();
+}
+
+namespace {
+
+using cli::TEncodingKind;
+constexpr TEncodingKind kEucJp = TEncodingKind::EucJp;
+constexpr TEncodingKind kCp932 = TEncodingKind::Cp932;
+
+std::string Name(TEncodingKind kind) { return kind == kEucJp ? "EUC-JP" : "cp932"; }
+
+std::string Encoded(std::string_view utf8, TEncodingKind kind) {
+  return cli::TIconv(Name(kind), "UTF-8").Convert(utf8);
+}
+
+TEncodingKind Detected(std::string_view bytes) { return cli::DetectByContent(bytes).encoding.kind; }
+
+struct TTextCase {
+  const char* text;  // in UTF-8, written as `written` for the test
+  TEncodingKind written;
+  TEncodingKind found;
+  const char* why;
+};
+
+// Each text is well formed as cp932 and as EUC-JP, and too short for the
+// detector to name either.
+const TTextCase kShortTexts[] = {
+    {"基本形", kEucJp, kEucJp, "kanji; as cp932 half-width katakana and a user-defined character"},
+    {" * new option (基本形 ---) in cforms.cha\n", kEucJp, kEucJp, "a changelog line"},
+    {";; ■ 見出し\n", kEucJp, kEucJp, "a Lisp comment: a symbol, kanji, hiragana"},
+    {"　\r\n", kEucJp, kEucJp, "the full-width space alone"},
+    {"┌─┐", kEucJp, kEucJp, "box drawing, no common row: pairs of A1-FE alone decide"},
+    {"車 自社", kCp932, kCp932, "cp932 kanji led by 8E, as EUC-JP half-width katakana"},
+    {"ｱあい", kEucJp, kEucJp, "8E is no pair, so the count decides: two kana against one kanji"},
+    {"ｱあ", kEucJp, kCp932, "one common character each: a tie is cp932"},
+    {"ｺｰﾄﾞ", kCp932, kEucJp, "half-width katakana in pairs read as EUC-JP kanji: the price of the rule"},
+};
+
+TEST(JapaneseByText, ShortTextsWellFormedInBoth) {
+  for (const TTextCase& c : kShortTexts) {
+    const std::string bytes = Encoded(c.text, c.written);
+    ASSERT_EQ(cli::FindInvalid(bytes, cli::TCp932Checker()), cli::kAllValid) << c.text;
+    ASSERT_EQ(cli::FindInvalid(bytes, cli::TEucJpChecker()), cli::kAllValid) << c.text;
+    EXPECT_EQ(Name(cli::JapaneseByText(bytes)), Name(c.found)) << c.text << ": " << c.why;
+    EXPECT_EQ(Name(Detected(bytes)), Name(c.found)) << c.text << ": " << c.why;
+  }
+}
+
+// Half-width katakana among EUC-JP text read as cp932 kanji (8E B1 and so
+// on): more common characters as cp932, but the detector names EUC-JP.
+const std::string kLongerEucJp = Encoded("これはﾃｽﾄﾃﾞｰﾀです。ﾃﾞｰﾀﾍﾞｰｽに接続します。ﾌｧｲﾙを開きます。\n", kEucJp);
+
+TEST(DetectByContent, TheDetectorsAnswerStandsWhenItNamesEither) {
+  ASSERT_EQ(Name(cli::JapaneseByText(kLongerEucJp)), Name(kCp932));
+  EXPECT_EQ(Name(Detected(kLongerEucJp)), Name(kEucJp));
+}
+
+TEST(DetectByContent, TextWellFormedInOneEncodingIsThatEncoding) {
+  const TTextCase cases[] = {
+      {"ｱｲｳ", kCp932, kCp932, "an odd number of A1-DF bytes pairs in no EUC-JP"},
+      {"これは日本語です", kCp932, kCp932, "82 leads hiragana, no EUC-JP byte"},
+      {"日\n", kEucJp, kEucJp, "C6 FC: FC then LF starts no cp932 character"},
+  };
+  for (const TTextCase& c : cases) EXPECT_EQ(Name(Detected(Encoded(c.text, c.written))), Name(c.found)) << c.why;
+}
+
+// A detector that cannot be made leaves the choice to the text.
+TEST(DetectByContent, WithoutADetectorTheTextDecides) {
+  gNoDetector = true;
+  const TEncodingKind longer = Detected(kLongerEucJp);
+  const TEncodingKind shortText = Detected(Encoded("基本形", kEucJp));
+  gNoDetector = false;
+  EXPECT_EQ(Name(longer), Name(kCp932));
+  EXPECT_EQ(Name(shortText), Name(kEucJp));
+}
+
+}  // namespace
