@@ -4,6 +4,8 @@
 // through the real popup menu against a window that answers the host's
 // messages with the simulated host, and the addresses its messages carry.
 // The i686 build adds the stack check of every export's calling convention.
+// The program runs under several locales, so that the texts Windows shows
+// are checked in code pages other than 932 as well.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -144,6 +146,35 @@ class DllTest : public ::testing::Test {
 
   Library library;
 };
+
+// ---------------------------------------------------------------- locale
+
+// The program runs once per locale (tests/wine/CMakeLists.txt): the locale it
+// was given must have taken effect, or the texts below were read in another
+// code page than the one meant (Wine falls back to en-US for a locale the
+// system lacks).
+TEST(Locale, IsTheOneTheRunAskedFor) {
+  wchar_t asked[64] = {};
+  if (!GetEnvironmentVariableW(L"LC_ALL", asked, 64)) GetEnvironmentVariableW(L"LANG", asked, 64);
+  const struct {
+    const wchar_t* unixName;
+    const wchar_t* windowsName;
+    UINT codePage;
+  } kLocales[] = {
+      {L"ja_JP.UTF-8", L"ja-JP", 932},
+      {L"en_US.UTF-8", L"en-US", 1252},
+      {L"zh_CN.UTF-8", L"zh-CN", 936},
+  };
+  for (const auto& locale : kLocales) {
+    if (std::wstring(asked) != locale.unixName) continue;
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH);
+    EXPECT_EQ(std::wstring(name), locale.windowsName);
+    EXPECT_EQ(GetACP(), locale.codePage);
+    return;
+  }
+  GTEST_SKIP() << "not one of the locales the tests run under";
+}
 
 // ---------------------------------------------------------------- exports
 
