@@ -1,6 +1,6 @@
-# What makes pictures of the plug-in's menu (scripts/screenshot):
-# tools/menushot and the x86_64 DLL built in build/win64, a Wine prefix whose
-# fonts show the Japanese texts in any locale, and one run of menushot on Xvfb.
+# What scripts/screenshot and scripts/try-plugin share: tools/menushot and
+# the x86_64 DLL built in build/win64, a Wine prefix whose fonts show the
+# Japanese texts in any locale, and one run of menushot on Xvfb.
 # Sourced; $root must name the clone.
 
 menushot_dir=$root/build/win64
