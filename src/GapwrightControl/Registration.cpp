@@ -7,10 +7,9 @@ std::uint32_t KeptEventValue = 0;
 
 namespace {
 
-// アンインストールしますか？ (code page 932)
-constexpr char UninstallQuestion[] =
-    "\x83\x41\x83\x93\x83\x43\x83\x93\x83\x58\x83\x67\x81\x5B\x83\x8B\x82\xB5\x82\xDC\x82\xB7"
-    "\x82\xA9\x81\x48";
+// In UTF-16, as the menu's texts (OperationMenu.h): the question reads the same
+// whatever the system's ANSI code page.
+constexpr char16_t UninstallQuestion[] = u"アンインストールしますか？";
 
 // Answers the text's length in bytes; copies it when the host gave a buffer.
 template <std::size_t N>
@@ -22,7 +21,9 @@ LRESULT HandOverText(const char (&text)[N], WPARAM maxLength, LPARAM buffer) {
 }
 
 bool ConfirmUninstall(HWND editor) {
-  return MessageBoxA(editor, UninstallQuestion, DisplayName, MB_YESNO | MB_ICONQUESTION) == IDYES;
+  return MessageBoxW(editor, reinterpret_cast<LPCWSTR>(UninstallQuestion),
+                     reinterpret_cast<LPCWSTR>(DisplayNameWide.data()),
+                     MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 }  // namespace

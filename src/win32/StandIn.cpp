@@ -48,10 +48,10 @@ HMENU CreatePopupMenu() {
   return reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(state().menus.size()));
 }
 
-BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text) {
+BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text) {
   standin::MenuRecord* record = recordOf(menu);
   if (!record || record->destroyed) return FALSE;
-  record->items.push_back({flags, id, text ? std::string(text) : std::string()});
+  record->items.push_back({flags, id, text ? std::u16string(text) : std::u16string()});
   return TRUE;
 }
 
@@ -83,8 +83,8 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND own
   return static_cast<BOOL>(choice);
 }
 
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-  state().boxes.push_back({owner, text ? text : "", caption ? caption : "", type});
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  state().boxes.push_back({owner, text ? text : u"", caption ? caption : u"", type});
   return state().boxAnswer;
 }
 

@@ -71,13 +71,13 @@ constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 HMENU CreatePopupMenu();
-BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text);
+BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text);
 BOOL DestroyMenu(HMENU menu);
 BOOL GetCursorPos(LPPOINT point);
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
                     const RECT* rect);
 
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 LPSTR lstrcpynA(LPSTR dest, LPCSTR src, int maxLength);
 
 // Compares code units exactly; the locale and flags are ignored.
@@ -95,7 +95,7 @@ void UnregisterWindow(HWND hwnd);
 struct MenuItem {
   UINT flags;
   UINT_PTR id;
-  std::string text;  // bytes as passed (code page 932); empty for a null text
+  std::u16string text;  // as passed; empty for a null text
 };
 
 struct MenuRecord {
@@ -123,8 +123,8 @@ void SetCursorPos(POINT point);
 
 struct MessageBoxRecord {
   HWND owner;
-  std::string text;
-  std::string caption;
+  std::u16string text;
+  std::u16string caption;
   UINT type;
 };
 const std::vector<MessageBoxRecord>& MessageBoxes();

@@ -151,11 +151,15 @@ TEST_F(CommandFlowTest, BackwardSelectionKeepsTheCaretAtItsStart) {
   EXPECT_EQ(xy(host.Caret()), XY(0, 2));
 }
 
+// The operation is the low byte of the menu's answer: 1 to 6 as they are,
+// and 0x101 is operation 1.
 TEST_F(CommandFlowTest, EveryOperationReachesTheWholeText) {
-  for (std::uint8_t op = 1; op <= 6; ++op) {
-    SCOPED_TRACE(op);
+  const std::pair<UINT_PTR, std::uint8_t> choices[] = {{1, 1}, {2, 2}, {3, 3},    {4, 4},
+                                                       {5, 5}, {6, 6}, {0x101, 1}};
+  for (const auto& [choice, op] : choices) {
+    SCOPED_TRACE(choice);
     host.SetText(kDocument);
-    Choose(op);
+    Choose(choice);
 
     OnCommand(window.Handle());
 
@@ -210,14 +214,6 @@ INSTANTIATE_TEST_SUITE_P(Menu, DismissTest,
                                            DismissCase{"LowByteZero", 0x300, false},
                                            DismissCase{"MenuNotCreated", 1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(CommandFlowTest, UsesTheLowByteOfTheChoice) {
-  Choose(0x101);  // operation 1
-
-  OnCommand(window.Handle());
-
-  EXPECT_EQ(host.Text(), ApplyOperation(kDocument, 1));
-}
 
 // A host that throws from one message, as a failure inside the run would.
 struct FailureCase {

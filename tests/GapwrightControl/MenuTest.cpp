@@ -1,7 +1,6 @@
-// The operation menu as Windows receives it.
+// The operation menu as Windows receives it: UTF-16 texts for AppendMenuW.
 #include <gtest/gtest.h>
 
-#include "Cp932.h"
 #include "GapwrightControl.h"
 #include "HostWindow.h"
 #include "StandIn.h"
@@ -11,20 +10,20 @@ namespace {
 struct ExpectedEntry {
   UINT flags;
   UINT_PTR id;
-  const char* text;  // UTF-8
+  const char16_t* text;
 };
 
 const ExpectedEntry kExpected[] = {
-    {0, 1, "空白行をすべて削除"},
-    {0, 2, "連続した空白行を1行にまとめる"},
-    {0, 3, "連続した空白行を1行減らす"},
-    {0x800, 0, ""},
-    {0, 4, "連続した空白行の行数を2倍にする"},
-    {0, 5, "連続した空白行に1行追加"},
-    {0x800, 0, ""},
-    {0, 6, "半角/全角スペースかタブだけの行を空行にする"},
-    {0x800, 0, ""},
-    {0, 0, "キャンセル"},
+    {0, 1, u"空白行をすべて削除"},
+    {0, 2, u"連続した空白行を1行にまとめる"},
+    {0, 3, u"連続した空白行を1行減らす"},
+    {0x800, 0, u""},
+    {0, 4, u"連続した空白行の行数を2倍にする"},
+    {0, 5, u"連続した空白行に1行追加"},
+    {0x800, 0, u""},
+    {0, 6, u"半角/全角スペースかタブだけの行を空行にする"},
+    {0x800, 0, u""},
+    {0, 0, u"キャンセル"},
 };
 
 class MenuTest : public ::testing::Test {
@@ -46,7 +45,7 @@ TEST_F(MenuTest, HasTheTenEntriesInOrder) {
     SCOPED_TRACE("entry " + std::to_string(i + 1));
     EXPECT_EQ(items[i].flags, kExpected[i].flags);
     EXPECT_EQ(items[i].id, kExpected[i].id);
-    EXPECT_EQ(Cp932ToUtf8(items[i].text), kExpected[i].text);
+    EXPECT_EQ(items[i].text, kExpected[i].text);
   }
 }
 

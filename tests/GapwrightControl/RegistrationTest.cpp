@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "Cp932.h"
 #include "GapwrightControl.h"
 #include "HostWindow.h"
 #include "StandIn.h"
@@ -146,8 +145,8 @@ TEST_P(UninstallTest, AsksTheUserAndAnswersOneOnlyForYes) {
   ASSERT_EQ(standin::MessageBoxes().size(), 1u);
   const standin::MessageBoxRecord& box = standin::MessageBoxes()[0];
   EXPECT_EQ(box.owner, window.Handle());
-  EXPECT_EQ(Cp932ToUtf8(box.text), "アンインストールしますか？");
-  EXPECT_EQ(box.caption, "Gapwright Control");
+  EXPECT_EQ(box.text, u"アンインストールしますか？");
+  EXPECT_EQ(box.caption, u"Gapwright Control");
   EXPECT_EQ(box.type, 0x24u);
 }
 

@@ -69,59 +69,51 @@ class WriteBackTest : public ::testing::TestWithParam<int> {
   HostWindow window{host};
 };
 
-TEST_P(WriteBackTest, Example1ContentChangeKeepsTheEditorsCrLf) {
-  Load(u"a\r\ncd\r\nb\r\n", u"tail");
-  Select({0, 10}, {0, 13});
-  Replace(u"a\r\n\r\nb\r\n");
-  EXPECT_EQ(trace::Lines(host),
-            Join(Join(Head(), {"caret L(0,11)", "caret L(0,11)", "length 2", "insert \"\"",
-                               "caret L(0,12)", "caret L(0,13)"}),
-                 SelectForward(8, {0, 13})));
-  EXPECT_EQ(host.Text(), kAbove + u"a\r\n\r\nb\r\ntail");
-  ExpectSelected(u"a\r\n\r\nb\r\n", {0, 13});
-}
+// A forward selection of whole lines from (0, 10) to `caret`, replaced by
+// `newText`: the exact edits between the reads and the final selection,
+// which ends at `end` with the caret there.
+struct ForwardCase {
+  const char* name;
+  std::u16string lines, below;
+  POINT caret;
+  std::u16string newText;
+  Trace edits;
+  POINT end;
+};
 
-TEST_P(WriteBackTest, Example2FewerLinesLastWithoutTerminator) {
-  Load(u"a\r\n\r\n\r\nb");
-  Select({0, 10}, {1, 13});
-  Replace(u"a\r\nb");
-  EXPECT_EQ(trace::Lines(host),
-            Join(Join(Head(), {"caret L(0,11)", "caret L(0,11)", "length 2", "insert \"b\"",
-                               "length 3", "insert \"\""}),
-                 SelectForward(4, {1, 11})));
-  EXPECT_EQ(host.Text(), kAbove + u"a\r\nb");
-  ExpectSelected(u"a\r\nb", {1, 11});
-}
+const ForwardCase kForwardCases[] = {
+    {"ContentChangeKeepsTheEditorsCrLf", u"a\r\ncd\r\nb\r\n", u"tail", {0, 13},
+     u"a\r\n\r\nb\r\n",
+     {"caret L(0,11)", "caret L(0,11)", "length 2", "insert \"\"", "caret L(0,12)",
+      "caret L(0,13)"},
+     {0, 13}},
+    {"FewerLinesLastWithoutTerminator", u"a\r\n\r\n\r\nb", u"", {1, 13}, u"a\r\nb",
+     {"caret L(0,11)", "caret L(0,11)", "length 2", "insert \"b\"", "length 3", "insert \"\""},
+     {1, 11}},
+    {"MoreLinesGoInOneInsertion", u"a\r\n\r\nb\r\n", u"tail", {0, 13}, u"a\r\n\r\n\r\nb\r\n",
+     {"caret L(0,11)", "caret L(0,12)", "caret L(0,12)", "length 1", "insert \"\"",
+      "caret L(0,13)", "insert \"b\\r\\n\""},
+     {0, 14}},
+    {"LoneLfLineIsReplacedWhole", u"a\ncd\n", u"tail", {0, 12}, u"a\n\n",
+     {"caret L(0,11)", "caret L(0,11)", "length 3", "insert \"\\n\""},
+     {0, 12}},
+    {"IdenticalTextOnlyMovesTheCaret", u"a\r\nb\n", u"tail", {0, 12}, u"a\r\nb\n",
+     {"caret L(0,11)", "caret L(0,12)"},
+     {0, 12}},
+};
 
-TEST_P(WriteBackTest, Example3MoreLinesGoInOneInsertion) {
-  Load(u"a\r\n\r\nb\r\n", u"tail");
-  Select({0, 10}, {0, 13});
-  Replace(u"a\r\n\r\n\r\nb\r\n");
-  EXPECT_EQ(trace::Lines(host),
-            Join(Join(Head(), {"caret L(0,11)", "caret L(0,12)", "caret L(0,12)", "length 1",
-                               "insert \"\"", "caret L(0,13)", "insert \"b\\r\\n\""}),
-                 SelectForward(10, {0, 14})));
-  EXPECT_EQ(host.Text(), kAbove + u"a\r\n\r\n\r\nb\r\ntail");
-  ExpectSelected(u"a\r\n\r\n\r\nb\r\n", {0, 14});
-}
-
-TEST_P(WriteBackTest, Example4LoneLfLineIsReplacedWhole) {
-  Load(u"a\ncd\n", u"tail");
-  Select({0, 10}, {0, 12});
-  Replace(u"a\n\n");
-  EXPECT_EQ(trace::Lines(host),
-            Join(Join(Head(), {"caret L(0,11)", "caret L(0,11)", "length 3", "insert \"\\n\""}),
-                 SelectForward(3, {0, 12})));
-  EXPECT_EQ(host.Text(), kAbove + u"a\n\ntail");
-}
-
-TEST_P(WriteBackTest, IdenticalTextOnlyMovesTheCaret) {
-  Load(u"a\r\nb\n", u"tail");
-  Select({0, 10}, {0, 12});
-  Replace(u"a\r\nb\n");
-  EXPECT_EQ(trace::Lines(host),
-            Join(Join(Head(), {"caret L(0,11)", "caret L(0,12)"}), SelectForward(5, {0, 12})));
-  EXPECT_EQ(host.Text(), kAbove + u"a\r\nb\ntail");
+TEST_P(WriteBackTest, ForwardSelectionsGiveTheirExactEdits) {
+  for (const ForwardCase& c : kForwardCases) {
+    SCOPED_TRACE(c.name);
+    Load(c.lines, c.below);
+    Select({0, 10}, c.caret);
+    Replace(c.newText);
+    EXPECT_EQ(trace::Lines(host),
+              Join(Join(Head(), c.edits),
+                   SelectForward(static_cast<int>(c.newText.size()), c.end)));
+    EXPECT_EQ(host.Text(), kAbove + c.newText + c.below);
+    ExpectSelected(c.newText, c.end);
+  }
 }
 
 TEST_P(WriteBackTest, BothEmptyOnlyPlacesTheCaret) {

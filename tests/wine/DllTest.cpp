@@ -4,6 +4,8 @@
 // through the real popup menu against a window that answers the host's
 // messages with the simulated host, and the addresses its messages carry.
 // The i686 build adds the stack check of every export's calling convention.
+// The program runs under several locales, so that the texts Windows shows
+// are checked in code pages other than 932 as well.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -80,7 +82,6 @@ class HostWindow {
   struct Entry {
     UINT type;
     UINT id;
-    std::string ansiText;
     std::wstring text;
   };
   const std::vector<Entry>& MenuEntries() const { return entries_; }
@@ -126,11 +127,9 @@ class HostWindow {
       info.cbSize = sizeof info;
       info.fMask = MIIM_FTYPE | MIIM_ID;
       GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
-      char ansi[256] = {};
-      GetMenuStringA(menu, static_cast<UINT>(i), ansi, sizeof ansi, MF_BYPOSITION);
-      wchar_t wide[256] = {};
-      GetMenuStringW(menu, static_cast<UINT>(i), wide, 256, MF_BYPOSITION);
-      entries_.push_back({info.fType, info.wID, ansi, wide});
+      wchar_t text[256] = {};
+      GetMenuStringW(menu, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
+      entries_.push_back({info.fType, info.wID, text});
     }
   }
 
@@ -147,6 +146,35 @@ class DllTest : public ::testing::Test {
 
   Library library;
 };
+
+// ---------------------------------------------------------------- locale
+
+// The program runs once per locale (tests/wine/CMakeLists.txt): the locale it
+// was given must have taken effect, or the texts below were read in another
+// code page than the one meant (Wine falls back to en-US for a locale the
+// system lacks).
+TEST(Locale, IsTheOneTheRunAskedFor) {
+  wchar_t asked[64] = {};
+  if (!GetEnvironmentVariableW(L"LC_ALL", asked, 64)) GetEnvironmentVariableW(L"LANG", asked, 64);
+  const struct {
+    const wchar_t* unixName;
+    const wchar_t* windowsName;
+    UINT codePage;
+  } kLocales[] = {
+      {L"ja_JP.UTF-8", L"ja-JP", 932},
+      {L"en_US.UTF-8", L"en-US", 1252},
+      {L"zh_CN.UTF-8", L"zh-CN", 936},
+  };
+  for (const auto& locale : kLocales) {
+    if (std::wstring(asked) != locale.unixName) continue;
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH);
+    EXPECT_EQ(std::wstring(name), locale.windowsName);
+    EXPECT_EQ(GetACP(), locale.codePage);
+    return;
+  }
+  GTEST_SKIP() << "not one of the locales the tests run under";
+}
 
 // ---------------------------------------------------------------- exports
 
@@ -393,44 +421,27 @@ std::vector<WPARAM> Pick(int downs) {
   return keys;
 }
 
-TEST_F(CommandTest, MenuShowsTheTenEntriesInCodePage932) {
-  ASSERT_EQ(GetACP(), 932u) << "run with LANG=ja_JP.UTF-8";
+// Read back through GetMenuStringW, the texts are the same in every locale
+// the tests run under, whatever its ANSI code page.
+TEST_F(CommandTest, MenuShowsTheTenEntries) {
   Run({VK_ESCAPE});
 
   ASSERT_EQ(window.MenusSeen(), 1);
-  struct Expected {
+  const struct {
     UINT id;
     bool separator;
-    const char* ansi;
     const wchar_t* text;
-  };
-  const Expected expected[] = {
-      {1, false, "\x8B\xF3\x94\x92\x8D\x73\x82\xF0\x82\xB7\x82\xD7\x82\xC4\x8D\xED\x8F\x9C",
-       L"空白行をすべて削除"},
-      {2, false,
-       "\x98\x41\x91\xB1\x82\xB5\x82\xBD\x8B\xF3\x94\x92\x8D\x73\x82\xF0\x31\x8D\x73\x82\xC9\x82"
-       "\xDC\x82\xC6\x82\xDF\x82\xE9",
-       L"連続した空白行を1行にまとめる"},
-      {3, false,
-       "\x98\x41\x91\xB1\x82\xB5\x82\xBD\x8B\xF3\x94\x92\x8D\x73\x82\xF0\x31\x8D\x73\x8C\xB8\x82"
-       "\xE7\x82\xB7",
-       L"連続した空白行を1行減らす"},
-      {0, true, "", L""},
-      {4, false,
-       "\x98\x41\x91\xB1\x82\xB5\x82\xBD\x8B\xF3\x94\x92\x8D\x73\x82\xCC\x8D\x73\x90\x94\x82\xF0"
-       "\x32\x94\x7B\x82\xC9\x82\xB7\x82\xE9",
-       L"連続した空白行の行数を2倍にする"},
-      {5, false,
-       "\x98\x41\x91\xB1\x82\xB5\x82\xBD\x8B\xF3\x94\x92\x8D\x73\x82\xC9\x31\x8D\x73\x92\xC7\x89"
-       "\xC1",
-       L"連続した空白行に1行追加"},
-      {0, true, "", L""},
-      {6, false,
-       "\x94\xBC\x8A\x70\x2F\x91\x53\x8A\x70\x83\x58\x83\x79\x81\x5B\x83\x58\x82\xA9\x83\x5E\x83"
-       "\x75\x82\xBE\x82\xAF\x82\xCC\x8D\x73\x82\xF0\x8B\xF3\x8D\x73\x82\xC9\x82\xB7\x82\xE9",
-       L"半角/全角スペースかタブだけの行を空行にする"},
-      {0, true, "", L""},
-      {0, false, "\x83\x4C\x83\x83\x83\x93\x83\x5A\x83\x8B", L"キャンセル"},
+  } expected[] = {
+      {1, false, L"空白行をすべて削除"},
+      {2, false, L"連続した空白行を1行にまとめる"},
+      {3, false, L"連続した空白行を1行減らす"},
+      {0, true, L""},
+      {4, false, L"連続した空白行の行数を2倍にする"},
+      {5, false, L"連続した空白行に1行追加"},
+      {0, true, L""},
+      {6, false, L"半角/全角スペースかタブだけの行を空行にする"},
+      {0, true, L""},
+      {0, false, L"キャンセル"},
   };
   const auto& entries = window.MenuEntries();
   ASSERT_EQ(entries.size(), std::size(expected));
@@ -439,7 +450,6 @@ TEST_F(CommandTest, MenuShowsTheTenEntriesInCodePage932) {
     EXPECT_EQ(entries[i].id, expected[i].id);
     EXPECT_EQ((entries[i].type & MFT_SEPARATOR) != 0, expected[i].separator);
     EXPECT_EQ(entries[i].text, expected[i].text);
-    EXPECT_EQ(entries[i].ansiText, expected[i].ansi);
   }
 }
 

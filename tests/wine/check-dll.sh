@@ -62,8 +62,8 @@ done
 # memory, exceptions and their one-time locks. Nothing that suspends,
 # inspects or opens threads or processes, even if someone allows it here.
 allowed='
-USER32!SendMessageA USER32!CreatePopupMenu USER32!AppendMenuA USER32!GetCursorPos
-USER32!TrackPopupMenu USER32!DestroyMenu USER32!MessageBoxA
+USER32!SendMessageA USER32!CreatePopupMenu USER32!AppendMenuW USER32!GetCursorPos
+USER32!TrackPopupMenu USER32!DestroyMenu USER32!MessageBoxW
 KERNEL32!CompareStringW KERNEL32!lstrcpynA
 msvcrt!malloc msvcrt!calloc msvcrt!realloc msvcrt!free
 msvcrt!memcpy msvcrt!memmove msvcrt!memset msvcrt!strcmp msvcrt!strlen msvcrt!strncmp
