@@ -4,9 +4,9 @@
 // all ASCII. Bytes per second are the figure to read, next to the edit
 // itself (engine_bench) and `cat -s` (cli_vs_peers.sh).
 //
-// The UTF-8 validators are measured one by one as well: the tool's own AVX2
-// check, simdjson's kernels (each one this processor runs; the tool would get
-// the best at run time) and the byte-wise check that finds a fault's offset.
+// The UTF-8 validators are measured one by one as well: simdjson's kernels
+// (each one this processor runs, and the one it picks for the tool) and the
+// byte-wise check that finds a fault's offset.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -16,11 +16,8 @@
 #include "encoding/ByteCheck.h"
 #include "encoding/Iconv.h"
 #include "encoding/Utf.h"
-#include "encoding/Utf8Simd.h"
 
-#ifdef GAPWRIGHT_BENCH_SIMDJSON
 #include <simdjson.h>
-#endif
 
 namespace {
 
@@ -84,25 +81,15 @@ void Validate(benchmark::State& state, bool ascii, TValidate validate) {
   SetBytes(state, text);
 }
 
-void ValidateAvx2Tables(benchmark::State& state, bool ascii) {
-  if (!cli::Utf8SimdAvailable()) {
-    state.SkipWithError("no AVX2 here");
-    return;
-  }
-  Validate(state, ascii, [](const std::string& text) { return cli::IsValidUtf8Simd(text); });
-}
-BENCHMARK_CAPTURE(ValidateAvx2Tables, japanese, false);
-BENCHMARK_CAPTURE(ValidateAvx2Tables, english, true);
-
 void ValidateByteWise(benchmark::State& state, bool ascii) {
   Validate(state, ascii, [](const std::string& text) { return cli::FindInvalidUtf8ByteWise(text) == cli::kAllValid; });
 }
 BENCHMARK_CAPTURE(ValidateByteWise, japanese, false);
 BENCHMARK_CAPTURE(ValidateByteWise, english, true);
 
-#ifdef GAPWRIGHT_BENCH_SIMDJSON
 // simdjson's kernel of that name (icelake: AVX-512; haswell: AVX2;
-// westmere: SSE4.2; fallback: portable), and `simdjson::validate_utf8`, which picks one.
+// westmere: SSE4.2; fallback: portable), and `simdjson::validate_utf8`,
+// which runs the one picked for this processor, as the tool does.
 void ValidateSimdjson(benchmark::State& state, const char* kernel, bool ascii) {
   const simdjson::implementation* impl = simdjson::get_available_implementations()[kernel];
   if (impl == nullptr || !impl->supported_by_runtime_system()) {
@@ -126,7 +113,6 @@ void ValidateSimdjsonPicked(benchmark::State& state, bool ascii) {
 }
 BENCHMARK_CAPTURE(ValidateSimdjsonPicked, japanese, false);
 BENCHMARK_CAPTURE(ValidateSimdjsonPicked, english, true);
-#endif
 
 }  // namespace
 

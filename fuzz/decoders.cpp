@@ -24,7 +24,8 @@
 #include "encoding/ContentDetection.h"
 #include "encoding/Iconv.h"
 #include "encoding/Utf.h"
-#include "encoding/Utf8Simd.h"
+
+#include <simdjson.h>
 
 namespace {
 
@@ -87,10 +88,16 @@ void CheckUtf16Text(const std::u16string& text) {
 }
 
 // glibc decodes exactly the bytes that the tool takes for UTF-8, to the same
-// code units; the wide check agrees with the byte-by-byte one.
+// code units; the vector check agrees with the byte-by-byte one, with the
+// kernel picked for this processor and with every other kernel it runs.
 void CompareWithIconv(std::string_view bytes) {
   const std::size_t bad = cli::FindInvalidUtf8(bytes);
-  if (cli::Utf8SimdAvailable()) FUZZ_CHECK(cli::IsValidUtf8Simd(bytes) == (bad == cli::kAllValid));
+  FUZZ_CHECK(bad == cli::FindInvalidUtf8ByteWise(bytes));
+  for (const simdjson::implementation* kernel : simdjson::get_available_implementations()) {
+    if (kernel->supported_by_runtime_system()) {
+      FUZZ_CHECK(kernel->validate_utf8(bytes.data(), bytes.size()) == (bad == cli::kAllValid));
+    }
+  }
   std::optional<std::string> converted;
   try {
     converted = cli::TIconv("UTF-16LE", "UTF-8").Convert(bytes);
