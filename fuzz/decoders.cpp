@@ -112,7 +112,8 @@ void CompareWithIconv(std::string_view bytes) {
 
 // Checked in three parts at places the bytes choose, each part after the
 // unfinished bytes of the one before (as a stream is checked), each checker
-// finds the fault the whole check finds.
+// finds the fault the whole check finds, and so do the byte loops behind
+// the cp932 and EUC-JP vector checks.
 std::size_t CheckInParts(const cli::TByteChecker& checker, std::string_view bytes, std::size_t a, std::size_t b) {
   std::string held;
   std::size_t heldAt = 0;
@@ -138,6 +139,9 @@ void CompareChunkedChecks(std::string_view bytes) {
                                            static_cast<const cli::TByteChecker*>(&utf8)}) {
     FUZZ_CHECK(CheckInParts(*checker, bytes, a, b) == cli::FindInvalid(bytes, *checker));
   }
+  // The vector checks agree with the byte loops.
+  FUZZ_CHECK(cli::CheckCp932ByteWise(bytes, true).bad == cli::FindInvalid(bytes, cp932));
+  FUZZ_CHECK(cli::CheckEucJpByteWise(bytes, true).bad == cli::FindInvalid(bytes, eucJp));
 }
 
 // cp932 and EUC-JP edited as bytes: exactly the well-formed inputs decode,
