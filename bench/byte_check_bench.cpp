@@ -1,6 +1,6 @@
 // The well-formedness checks the tool runs before editing a text as bytes:
-// UTF-8, cp932 and EUC-JP (a byte loop that skips ASCII eight bytes at a
-// time), on 16 MiB of Japanese text, mostly non-ASCII, and of English text,
+// UTF-8, cp932 and EUC-JP (blocks of 64 bytes with SSE2, and the byte loops
+// alone), on 16 MiB of Japanese text, mostly non-ASCII, and of English text,
 // all ASCII. Bytes per second are the figure to read, next to the edit
 // itself (engine_bench) and `cat -s` (cli_vs_peers.sh).
 //
@@ -60,6 +60,15 @@ BENCHMARK_CAPTURE(Check, cp932_japanese, "CP932", &kCp932, false);
 BENCHMARK_CAPTURE(Check, eucjp_japanese, "EUC-JP", &kEucJp, false);
 BENCHMARK_CAPTURE(Check, utf8_english, "UTF-8", &kUtf8, true);
 BENCHMARK_CAPTURE(Check, cp932_english, "CP932", &kCp932, true);
+
+// The cp932 and EUC-JP byte loops alone, what the vector checks stand on.
+void CheckByteWise(benchmark::State& state, const char* encoding, cli::TChunkCheck (*check)(std::string_view, bool)) {
+  const std::string& text = Text(encoding, false);
+  for (auto _ : state) benchmark::DoNotOptimize(check(text, true));
+  SetBytes(state, text);
+}
+BENCHMARK_CAPTURE(CheckByteWise, cp932_japanese, "CP932", cli::CheckCp932ByteWise);
+BENCHMARK_CAPTURE(CheckByteWise, eucjp_japanese, "EUC-JP", cli::CheckEucJpByteWise);
 
 // cp932 on eight stretches at once, as the tool checks a text of 4 MiB and more.
 void CheckOnThreads(benchmark::State& state) {
