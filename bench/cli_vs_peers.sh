@@ -39,39 +39,13 @@ cmake --build "$build" --target gapwright >&2
 tool=$build/cli/gapwright
 
 echo "== generating ${size_mb} MB of text" >&2
-python3 - "$work/crlf.txt" "$size_mb" <<'PY'
-import random, sys
-random.seed(1)
-path, size = sys.argv[1], int(sys.argv[2]) * 1000 * 1000
-words = ["空白行", "テキスト", "編集", "段落", "文字", "line", "blank", "text", "行末", "改行",
-         "ファイル", "変換", "東京", "春", "note", "data", "の", "を", "に", "は"]
-blanks = ["", "", "", " ", "  ", "\t", "\u3000", " \t"]
-pool = []
-for _ in range(20000):
-    if random.random() < 0.3:
-        pool.append(random.choice(blanks))
-    else:
-        pool.append(" ".join(random.choice(words) for _ in range(random.randint(2, 12))))
-with open(path, "wb") as out:
-    written = 0
-    while written < size:
-        chunk = ("\r\n".join(random.choice(pool) for _ in range(50000)) + "\r\n").encode()
-        out.write(chunk)
-        written += len(chunk)
-PY
+python3 "$root/bench/texts.py" lines "$work/crlf.txt" "$size_mb"
 tr -d '\r' <"$work/crlf.txt" >"$work/lf.txt"
 bytes=$(stat -c %s "$work/crlf.txt")
 echo "text: $bytes bytes (CR LF), $(stat -c %s "$work/lf.txt") bytes (LF)," \
   "$(wc -l <"$work/lf.txt") lines, $(grep -vc '[^[:space:]]' "$work/lf.txt" || true) of them blank"
 
-python3 - "$work/blank.txt" <<'PY2'
-import sys
-with open(sys.argv[1], "wb") as out:
-    out.write(b"first\r\n")
-    for _ in range(25):
-        out.write(b"\r\n" * 1000000)
-    out.write(b"last\r\n")
-PY2
+python3 "$root/bench/texts.py" blank "$work/blank.txt"
 echo "blank runs: $(stat -c %s "$work/blank.txt") bytes, all but two lines empty (CR LF)"
 
 median() { printf '%s\n' "$@" | sort -g | sed -n "$(( ($# + 1) / 2 ))p"; }
@@ -239,31 +213,7 @@ echo "worst operation / collapse: time $worst_t, memory $worst_m   (goal <= 2)"
 # 4x the file size in peak memory.
 lines_vs_whole() {
   echo "== generating 1,000,000 lines and a single line of ${size_mb} MB" >&2
-  python3 - "$work/million.txt" "$work/oneline.txt" "$size_mb" <<'PY'
-import random, sys
-random.seed(2)
-million, oneline, size = sys.argv[1], sys.argv[2], int(sys.argv[3]) * 1000 * 1000
-words = ["空白行", "テキスト", "編集", "段落", "文字", "line", "blank", "text", "行末", "改行"]
-blanks = ["", "", "", " ", "\t", "\u3000"]
-terminators = ["\r\n"] * 8 + ["\n", "\r"]
-def line():
-    if random.random() < 0.3:
-        return random.choice(blanks)
-    return " ".join(random.choice(words) for _ in range(random.randint(2, 12)))
-pool = [line() + random.choice(terminators) for _ in range(20000)]
-with open(million, "w", encoding="utf-8", newline="") as out:
-    out.write("".join(random.choice(pool) for _ in range(1000000)))
-with open(oneline, "wb") as out:
-    chunk = " ".join(random.choice(words) for _ in range(200000)).encode()
-    written = 0
-    while written < size:
-        piece = chunk[: size - written]
-        # a character cut by the end would make the text invalid UTF-8
-        piece = piece.decode("utf-8", "ignore").encode()
-        piece += b"x" * (min(len(chunk), size - written) - len(piece))
-        out.write(piece)
-        written += len(piece)
-PY
+  python3 "$root/bench/texts.py" million "$work/million.txt" "$work/oneline.txt" "$size_mb"
   # the files are given by name
   local name file n t_whole m_whole c_whole t_lines m_lines c_lines bytes
   for name in million oneline; do

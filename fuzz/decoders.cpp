@@ -24,7 +24,8 @@
 #include "encoding/ContentDetection.h"
 #include "encoding/Iconv.h"
 #include "encoding/Utf.h"
-#include "encoding/Utf8Simd.h"
+
+#include <simdjson.h>
 
 namespace {
 
@@ -87,10 +88,16 @@ void CheckUtf16Text(const std::u16string& text) {
 }
 
 // glibc decodes exactly the bytes that the tool takes for UTF-8, to the same
-// code units; the wide check agrees with the byte-by-byte one.
+// code units; the vector check agrees with the byte-by-byte one, with the
+// kernel picked for this processor and with every other kernel it runs.
 void CompareWithIconv(std::string_view bytes) {
   const std::size_t bad = cli::FindInvalidUtf8(bytes);
-  if (cli::Utf8SimdAvailable()) FUZZ_CHECK(cli::IsValidUtf8Simd(bytes) == (bad == cli::kAllValid));
+  FUZZ_CHECK(bad == cli::FindInvalidUtf8ByteWise(bytes));
+  for (const simdjson::implementation* kernel : simdjson::get_available_implementations()) {
+    if (kernel->supported_by_runtime_system()) {
+      FUZZ_CHECK(kernel->validate_utf8(bytes.data(), bytes.size()) == (bad == cli::kAllValid));
+    }
+  }
   std::optional<std::string> converted;
   try {
     converted = cli::TIconv("UTF-16LE", "UTF-8").Convert(bytes);
@@ -105,7 +112,8 @@ void CompareWithIconv(std::string_view bytes) {
 
 // Checked in three parts at places the bytes choose, each part after the
 // unfinished bytes of the one before (as a stream is checked), each checker
-// finds the fault the whole check finds.
+// finds the fault the whole check finds, and so do the byte loops behind
+// the cp932 and EUC-JP vector checks.
 std::size_t CheckInParts(const cli::TByteChecker& checker, std::string_view bytes, std::size_t a, std::size_t b) {
   std::string held;
   std::size_t heldAt = 0;
@@ -131,6 +139,9 @@ void CompareChunkedChecks(std::string_view bytes) {
                                            static_cast<const cli::TByteChecker*>(&utf8)}) {
     FUZZ_CHECK(CheckInParts(*checker, bytes, a, b) == cli::FindInvalid(bytes, *checker));
   }
+  // The vector checks agree with the byte loops.
+  FUZZ_CHECK(cli::CheckCp932ByteWise(bytes, true).bad == cli::FindInvalid(bytes, cp932));
+  FUZZ_CHECK(cli::CheckEucJpByteWise(bytes, true).bad == cli::FindInvalid(bytes, eucJp));
 }
 
 // cp932 and EUC-JP edited as bytes: exactly the well-formed inputs decode,

@@ -11,27 +11,32 @@
 
 namespace cli {
 
-template <class Unit>
-void LimitBlankRunsTo(std::basic_string_view<Unit> text, std::size_t max,
-                      std::basic_string<Unit>& out) {
-  // Kept lines are copied in contiguous stretches, not one by one.
+// Hands put the kept lines in order, in contiguous stretches of text.
+template <class Unit, class Put>
+void ForKeptLines(std::basic_string_view<Unit> text, std::size_t max, Put put) {
   std::size_t keptFrom = 0;
   std::size_t keptTo = 0;
   std::size_t runLength = 0;
-  out.reserve(out.size() + text.size());
   std::size_t start = 0;
   units::ForEachLine(text, [&](std::basic_string_view<Unit> line) {
     runLength = units::TrimsToEmpty(line) ? runLength + 1 : 0;
     if (runLength <= max) {
       if (start != keptTo) {
-        out.append(text.substr(keptFrom, keptTo - keptFrom));
+        put(text.substr(keptFrom, keptTo - keptFrom));
         keptFrom = start;
       }
       keptTo = start + line.size();
     }
     start += line.size();
   });
-  out.append(text.substr(keptFrom, keptTo - keptFrom));
+  put(text.substr(keptFrom, keptTo - keptFrom));
+}
+
+template <class Unit>
+void LimitBlankRunsTo(std::basic_string_view<Unit> text, std::size_t max,
+                      std::basic_string<Unit>& out) {
+  out.reserve(out.size() + text.size());
+  ForKeptLines(text, max, [&out](std::basic_string_view<Unit> kept) { out.append(kept); });
 }
 
 template <class Unit>

@@ -82,21 +82,28 @@ std::u16string ReadUnits(std::string_view body, bool bigEndian) {
   return units;
 }
 
-std::string WriteUnits(std::u16string_view units, bool bigEndian) {
-  std::string bytes(units.size() * 2, '\0');
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    bytes[2 * i + (bigEndian ? 1 : 0)] = static_cast<char>(units[i] & 0xFF);
-    bytes[2 * i + (bigEndian ? 0 : 1)] = static_cast<char>(units[i] >> 8);
+// The units in the file's byte order, handed to sink a block at a time
+// from one buffer: no copy of the whole text in fresh memory.
+void EmitUnits(std::u16string_view units, bool bigEndian, const TByteSink& sink) {
+  constexpr std::size_t kBlockUnits = std::size_t{1} << 15;
+  std::string bytes;
+  for (std::size_t from = 0; from < units.size(); from += kBlockUnits) {
+    const std::u16string_view block = units.substr(from, kBlockUnits);
+    bytes.resize(block.size() * 2);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      bytes[2 * i + (bigEndian ? 1 : 0)] = static_cast<char>(block[i] & 0xFF);
+      bytes[2 * i + (bigEndian ? 0 : 1)] = static_cast<char>(block[i] >> 8);
+    }
+    sink(bytes);
   }
-  return bytes;
 }
 
-std::string EditUtf16(std::string_view body, std::size_t base, bool bigEndian, const TTextEdit& edit) {
+std::u16string EditUtf16(std::string_view body, std::size_t base, bool bigEndian, const TTextEdit& edit) {
   if (body.size() % 2 != 0) throw TDecodeError("truncated UTF-16 code unit", base + body.size() - 1);
   const std::u16string text = ReadUnits(body, bigEndian);
   const std::size_t bad = FindUnpairedSurrogate(text);
   if (bad != kAllValid) throw TDecodeError("unpaired UTF-16 surrogate", base + 2 * bad);
-  return WriteUnits(edit.Apply(text), bigEndian);
+  return edit.Apply(text);
 }
 
 // "U+2252 (AD F0)": the one character that utf8 holds and the bytes it came from.
@@ -156,14 +163,18 @@ void EditBody(std::string_view bom, std::string_view body, const TDetectedEncodi
     case TEncodingKind::Utf8: return EditUtf8(bom, body, detected.checked, edit, sink);
     case TEncodingKind::Cp932: return EditJapanese(body, base, detected.checked, kCp932, edit, sink);
     case TEncodingKind::EucJp: return EditJapanese(body, base, detected.checked, kEucJp, edit, sink);
-    default: break;
+    case TEncodingKind::Iconv: {
+      const std::string edited = EditThroughIconv(body, base, encoding.iconvName, edit);
+      sink(bom);
+      return sink(edited);
+    }
+    case TEncodingKind::Utf16LE:
+    case TEncodingKind::Utf16BE: break;
   }
-  const std::string edited =
-      encoding.kind == TEncodingKind::Iconv
-          ? EditThroughIconv(body, base, encoding.iconvName, edit)
-          : EditUtf16(body, base, encoding.kind == TEncodingKind::Utf16BE, edit);
+  const bool bigEndian = encoding.kind == TEncodingKind::Utf16BE;
+  const std::u16string edited = EditUtf16(body, base, bigEndian, edit);
   sink(bom);
-  sink(edited);
+  EmitUnits(edited, bigEndian, sink);
 }
 
 }  // namespace

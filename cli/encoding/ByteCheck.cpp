@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "support/WorkerPool.h"
 
 namespace cli {
@@ -69,10 +73,120 @@ TChunkCheck Finished(TChunkCheck found, std::size_t size, bool last) {
   return {size - found.unfinished, 0, "character cut off by the end of the text"};
 }
 
+#ifdef __SSE2__
+// 64 bytes as bit masks, bit k for byte k, from SSE2 compares.
+class TBlock {
+ public:
+  explicit TBlock(const unsigned char* p)
+      : a_(Load(p)), b_(Load(p + 16)), c_(Load(p + 32)), d_(Load(p + 48)) {}
+  // Bytes from lo to hi.
+  std::uint64_t InRange(unsigned char lo, unsigned char hi) const {
+    const __m128i low = _mm_set1_epi8(static_cast<char>(lo));
+    const __m128i width = _mm_set1_epi8(static_cast<char>(hi - lo));
+    const auto in = [&](__m128i v) {
+      return _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, low), width), _mm_setzero_si128());
+    };
+    return Mask(in(a_), in(b_), in(c_), in(d_));
+  }
+  std::uint64_t Equal(unsigned char byte) const {
+    const __m128i value = _mm_set1_epi8(static_cast<char>(byte));
+    return Mask(_mm_cmpeq_epi8(a_, value), _mm_cmpeq_epi8(b_, value), _mm_cmpeq_epi8(c_, value),
+                _mm_cmpeq_epi8(d_, value));
+  }
+  std::uint64_t Ascii() const { return ~Mask(a_, b_, c_, d_); }
+  bool AllAscii() const { return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a_, b_), _mm_or_si128(c_, d_))) == 0; }
+
+ private:
+  static __m128i Load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  // The top bits of 64 bytes.
+  static std::uint64_t Mask(__m128i a, __m128i b, __m128i c, __m128i d) {
+    const auto bits = [](__m128i v) { return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))); };
+    return bits(a) | bits(b) << 16 | bits(c) << 32 | bits(d) << 48;
+  }
+
+  __m128i a_, b_, c_, d_;
+};
+
+// The two-byte characters of a block: a lead takes the byte after it,
+// whatever it is, so in a run of bytes that may lead every other one does,
+// from the run's first (one subtraction finds the parities of all runs, as
+// JSON parsers pair backslashes). trailFirst: byte 0 is the trail of the last
+// block's last byte; on return, whether the next block's byte 0 is.
+struct TPairs {
+  std::uint64_t leads;
+  std::uint64_t trails;
+};
+
+TPairs PairUp(std::uint64_t mayLead, bool& trailFirst) {
+  constexpr std::uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAull;
+  const std::uint64_t carry = trailFirst ? 1 : 0;
+  const std::uint64_t starts = mayLead & ~carry;
+  const std::uint64_t code = (((starts << 1) | kOddBits) - starts) ^ kOddBits;
+  const TPairs pairs{code & mayLead, code ^ (mayLead | carry)};
+  trailFirst = (pairs.leads >> 63) != 0;
+  return pairs;
+}
+
+// cp932: a lead (81-9F, E0-FC) takes a trail (40-7E, 80-FC); any other
+// byte must stand alone (00-7F, A1-DF).
+std::uint64_t Cp932BlockFaults(const TBlock& block, bool& trailFirst) {
+  const std::uint64_t mayLead = block.InRange(0x81, 0x9F) | block.InRange(0xE0, 0xFC);
+  const std::uint64_t alone = block.Ascii() | block.InRange(0xA1, 0xDF);
+  const std::uint64_t trail = block.InRange(0x40, 0x7E) | block.InRange(0x80, 0xFC);
+  const TPairs pairs = PairUp(mayLead, trailFirst);
+  return (pairs.trails & ~trail) | (~pairs.trails & ~pairs.leads & ~alone);
+}
+
+// EUC-JP: A1-FE takes A1-FE, 8E takes A1-DF; any other byte must be 00-7F.
+// Left to the byte loop: a block with 8F (three bytes) or ending in 8E.
+std::uint64_t EucJpBlockFaults(const TBlock& block, bool& trailFirst) {
+  const std::uint64_t kana = block.Equal(0x8E);
+  const std::uint64_t wide = block.InRange(0xA1, 0xFE);
+  const TPairs pairs = PairUp(wide | kana, trailFirst);
+  const std::uint64_t kanaLeads = pairs.leads & kana;
+  return block.Equal(0x8F) | (kanaLeads >> 63) | (pairs.trails & ~wide) |
+         ((kanaLeads << 1) & ~block.InRange(0xA1, 0xDF)) | (~pairs.trails & ~pairs.leads & ~block.Ascii());
+}
+
+constexpr auto kCp932Blocks = Cp932BlockFaults;
+constexpr auto kEucJpBlocks = EucJpBlockFaults;
+#else
+constexpr std::nullptr_t kCp932Blocks = nullptr;  // no vector check: the byte loops alone
+constexpr std::nullptr_t kEucJpBlocks = nullptr;
+#endif
+
+// Where the byte loop goes on from i, a character start: past the whole
+// blocks of 64 bytes from i that blockFaults finds well formed, at a
+// character start. `until` becomes the end of the first block not passed,
+// which the byte loop takes before blocks are tried again.
+template <class BlockFaults>
+std::size_t PassBlocks(const unsigned char* p, std::size_t i, std::size_t n, std::size_t& until,
+                       [[maybe_unused]] BlockFaults blockFaults) {
+#ifdef __SSE2__
+  bool trailFirst = false;
+  for (; i + 64 <= n; i += 64) {
+    const TBlock block(p + i);
+    if (!trailFirst && block.AllAscii()) continue;  // the common case in most texts
+    bool next = trailFirst;
+    if (blockFaults(block, next) != 0) break;
+    trailFirst = next;
+  }
+  until = i + 64;
+  return trailFirst ? i - 1 : i;  // a lead that ends the last block passed
+#else
+  until = n;
+  return i;
+#endif
+}
+
+// With blocks, whole blocks of 64 bytes go through the vector check first.
+template <bool kBlocks>
 TChunkCheck Cp932Chunk(std::string_view chunk) {
   const auto* p = reinterpret_cast<const unsigned char*>(chunk.data());
   const std::size_t n = chunk.size();
+  std::size_t until = kBlocks ? 0 : n;
   for (std::size_t i = 0; i < n;) {
+    if (i >= until && (i = PassBlocks(p, i, n, until, kCp932Blocks)) == n) break;
     const unsigned char b = p[i];
     if (b < 0x80) {
       i = SkipAscii(p, i + 1, n);
@@ -91,10 +205,13 @@ TChunkCheck Cp932Chunk(std::string_view chunk) {
   return {};
 }
 
+template <bool kBlocks>
 TChunkCheck EucJpChunk(std::string_view chunk) {
   const auto* p = reinterpret_cast<const unsigned char*>(chunk.data());
   const std::size_t n = chunk.size();
+  std::size_t until = kBlocks ? 0 : n;
   for (std::size_t i = 0; i < n;) {
+    if (i >= until && (i = PassBlocks(p, i, n, until, kEucJpBlocks)) == n) break;
     const unsigned char b = p[i];
     if (b < 0x80) {
       i = SkipAscii(p, i + 1, n);
@@ -116,11 +233,19 @@ TChunkCheck EucJpChunk(std::string_view chunk) {
 }  // namespace
 
 TChunkCheck TCp932Checker::Check(std::string_view bytes, bool last) const {
-  return Finished(Cp932Chunk(bytes), bytes.size(), last);
+  return Finished(Cp932Chunk<true>(bytes), bytes.size(), last);
 }
 
 TChunkCheck TEucJpChecker::Check(std::string_view bytes, bool last) const {
-  return Finished(EucJpChunk(bytes), bytes.size(), last);
+  return Finished(EucJpChunk<true>(bytes), bytes.size(), last);
+}
+
+TChunkCheck CheckCp932ByteWise(std::string_view bytes, bool last) {
+  return Finished(Cp932Chunk<false>(bytes), bytes.size(), last);
+}
+
+TChunkCheck CheckEucJpByteWise(std::string_view bytes, bool last) {
+  return Finished(EucJpChunk<false>(bytes), bytes.size(), last);
 }
 
 TChunkCheck TUtf8Checker::Check(std::string_view bytes, bool last) const {

@@ -29,14 +29,15 @@ class TByteChecker {
 };
 
 // cp932: single bytes 00-7F and A1-DF; lead 81-9F or E0-FC, then trail
-// 40-7E or 80-FC (NEC, IBM and user-defined characters included).
+// 40-7E or 80-FC (NEC, IBM and user-defined characters included). Blocks of
+// 64 bytes are checked with SSE2 where the processor has it.
 class TCp932Checker : public TByteChecker {
  public:
   TChunkCheck Check(std::string_view bytes, bool last) const override;
 };
 
 // EUC-JP: single bytes 00-7F; 8E then A1-DF; 8F then two of A1-FE; two of
-// A1-FE.
+// A1-FE. Blocks of 64 bytes without 8F are checked with SSE2, as cp932.
 class TEucJpChecker : public TByteChecker {
  public:
   TChunkCheck Check(std::string_view bytes, bool last) const override;
@@ -53,6 +54,11 @@ class TUtf8Checker : public TByteChecker {
  private:
   bool refuseNul_;
 };
+
+// The cp932 and EUC-JP checks one character at a time: the reference for
+// their vector checks.
+TChunkCheck CheckCp932ByteWise(std::string_view bytes, bool last);
+TChunkCheck CheckEucJpByteWise(std::string_view bytes, bool last);
 
 // For UTF-8 checked before: finds only where the last character is cut.
 class TUtf8Boundaries : public TByteChecker {

@@ -25,32 +25,31 @@ TConversion TIconv::TryConvert(std::string_view in) {
   iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // initial shift state
   TConversion result;
   std::string& out = result.out;
-  out.assign(in.size() * 2 + 16, '\0');
+  // Converted a block at a time and appended: the room reserved is address
+  // space only, its pages touched as the text fills them (fresh pages cost
+  // more than the conversion here).
+  out.reserve(in.size() * 2 + 16);
+  char block[std::size_t{1} << 16];
   char* inPtr = const_cast<char*>(in.data());
   std::size_t inLeft = in.size();
-  std::size_t written = 0;
   bool flushing = false;
   for (;;) {
-    char* outPtr = out.data() + written;
-    std::size_t outLeft = out.size() - written;
+    char* outPtr = block;
+    std::size_t outLeft = sizeof block;
     // The final call with no input writes the closing shift sequence.
     const std::size_t converted = flushing ? iconv(handle_, nullptr, nullptr, &outPtr, &outLeft)
                                            : iconv(handle_, &inPtr, &inLeft, &outPtr, &outLeft);
-    written = out.size() - outLeft;
+    out.append(block, sizeof block - outLeft);
     if (converted != static_cast<std::size_t>(-1)) {
       if (flushing) break;
       flushing = true;
       continue;
     }
-    if (errno == E2BIG) {
-      out.resize(out.size() * 2);
-      continue;
-    }
+    if (errno == E2BIG) continue;
     result.stoppedAt = in.size() - inLeft;
     result.incomplete = errno == EINVAL;
     break;
   }
-  out.resize(written);
   return result;
 }
 

@@ -1,7 +1,8 @@
 #include "encoding/StandIns.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
-
 
 namespace cli {
 namespace {
@@ -12,28 +13,38 @@ constexpr char16_t kHighByteBase = u'\uE000';
 }  // namespace
 
 std::u16string ToStandIns(std::string_view bytes, std::string_view fullWidthSpace) {
-  std::u16string units;
-  units.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    if (bytes.substr(i).starts_with(fullWidthSpace)) {
-      units += kFullWidthSpace;
-      i += fullWidthSpace.size();
+  // Never more units than bytes: written through a pointer, then cut to
+  // size. A full-width space is compared only where its first byte stands.
+  std::u16string units(bytes.size(), u'\0');
+  char16_t* o = units.data();
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const unsigned char* const end = p + bytes.size();
+  const auto lead = static_cast<unsigned char>(fullWidthSpace[0]);
+  while (p < end) {
+    const unsigned char byte = *p;
+    if (byte == lead && static_cast<std::size_t>(end - p) >= fullWidthSpace.size() &&
+        std::memcmp(p, fullWidthSpace.data(), fullWidthSpace.size()) == 0) {
+      *o++ = kFullWidthSpace;
+      p += fullWidthSpace.size();
       continue;
     }
-    const auto byte = static_cast<unsigned char>(bytes[i++]);
-    units += static_cast<char16_t>(byte < 0x80 ? byte : kHighByteBase + byte);
+    *o++ = static_cast<char16_t>(byte < 0x80 ? byte : kHighByteBase + byte);
+    ++p;
   }
+  units.resize(static_cast<std::size_t>(o - units.data()));
   return units;
 }
 
 std::string FromStandIns(std::u16string_view units, std::string_view fullWidthSpace) {
-  std::string bytes;
-  bytes.reserve(units.size());
+  // Sized at once: every unit gives one byte, a full-width space its own.
+  const auto spaces = static_cast<std::size_t>(std::count(units.begin(), units.end(), kFullWidthSpace));
+  std::string bytes(units.size() + spaces * (fullWidthSpace.size() - 1), '\0');
+  char* o = bytes.data();
   for (char16_t u : units) {
     if (u == kFullWidthSpace) {
-      bytes += fullWidthSpace;
+      o = std::copy(fullWidthSpace.begin(), fullWidthSpace.end(), o);
     } else if (u < 0x80 || (u >= kHighByteBase + 0x80 && u <= kHighByteBase + 0xFF)) {
-      bytes += static_cast<char>(u < 0x80 ? u : u - kHighByteBase);
+      *o++ = static_cast<char>(u < 0x80 ? u : u - kHighByteBase);
     } else {
       throw std::logic_error("the edit gave a character that stands for no byte");
     }

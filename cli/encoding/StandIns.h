@@ -13,6 +13,7 @@
 
 namespace cli {
 
+// fullWidthSpace: its bytes in the encoding, never empty.
 std::u16string ToStandIns(std::string_view bytes, std::string_view fullWidthSpace);
 // Throws std::logic_error for a unit that stands for no byte.
 std::string FromStandIns(std::u16string_view units, std::string_view fullWidthSpace);

@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "encoding/Utf8Simd.h"
+#include <simdjson.h>
 
 namespace cli {
 namespace {
@@ -70,8 +70,10 @@ std::size_t FindInvalidUtf8ByteWise(std::string_view bytes) {
 }
 
 std::size_t FindInvalidUtf8(std::string_view bytes) {
-  // The vector check only tells whether there is a fault; finding it is rare.
-  if (Utf8SimdAvailable() && IsValidUtf8Simd(bytes)) return kAllValid;
+  // simdjson's validator runs the widest kernel this processor has, picked
+  // at its first call, and only tells whether there is a fault; finding it
+  // is rare.
+  if (simdjson::validate_utf8(bytes.data(), bytes.size())) return kAllValid;
   return FindInvalidUtf8ByteWise(bytes);
 }
 

@@ -11,9 +11,10 @@ inline constexpr std::size_t kAllValid = std::string_view::npos;
 
 // Offset of the first byte that does not start a well-formed UTF-8 sequence
 // (overlong forms, surrogates, code points above U+10FFFF and truncated
-// sequences included), or kAllValid.
+// sequences included), or kAllValid. Valid text is told by a vector check.
 std::size_t FindInvalidUtf8(std::string_view bytes);
-// The same, one sequence at a time: the reference for the vector check.
+// The same, one sequence at a time: the reference for the vector check,
+// and what finds the fault's offset.
 std::size_t FindInvalidUtf8ByteWise(std::string_view bytes);
 
 // Index of the first unpaired surrogate, or kAllValid.

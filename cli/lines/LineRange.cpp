@@ -241,7 +241,15 @@ std::string TLineRangeEdit::Apply(std::string_view utf8) const {
 }
 
 void TLineRangeEdit::Emit(std::string_view utf8, const TByteSink& sink) const {
-  if (op_.IsLimit()) return sink(LimitOnLines(utf8, op_.max, range_));
+  if (op_.IsLimit()) {
+    // The kept stretches go on from the text itself, the short ones gathered.
+    const auto [begin, end] = RangeSpan(utf8, range_);
+    TGatheringSink gathering(sink);
+    gathering.Put(utf8.substr(0, begin));
+    ForKeptLines(utf8.substr(begin, end - begin), op_.max, [&gathering](std::string_view kept) { gathering.Put(kept); });
+    gathering.Put(utf8.substr(end));
+    return gathering.Flush();
+  }
   RunCommandOnLines(utf8, op_, range_, pieceUnits_, [&sink](std::string_view part) {
     if (!part.empty()) sink(part);
   });

@@ -1,4 +1,5 @@
-// The edits on whole texts: `limit`, and the forward walk's pieces.
+// The edits on whole texts: `limit`, the forward walk's pieces, and UTF-16
+// written back in the file's byte order.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,6 +8,7 @@
 #include "BlankLineOperations.h"
 #include "RandomText.h"
 #include "edit/BlankRunLimit.h"
+#include "edit/EncodedText.h"
 #include "edit/WholeTextEdit.h"
 #include "encoding/Utf.h"
 #include "scan/LineScan.h"
@@ -90,6 +92,31 @@ TEST(WholeTextEdit, ForwardWalkIsTheBackwardEngineAtEveryWidth) {
     }
   }
   cli::UseVectorWidth(cli::TVectorWidth::Avx2);
+}
+
+// A UTF-16 text longer than the blocks it is written back in, in either
+// byte order: the mark, then the edited units in that order.
+TEST(EncodedText, Utf16ComesBackInItsByteOrder) {
+  std::mt19937 rng(8);
+  std::u16string text;
+  while (text.size() < 100000) text += testsupport::RandomText(rng, 30) + u"\u7A7A\U0001F600\r\n";
+  const std::u16string edited = ApplyOperation(text, opCollapseBlankRuns);
+  for (const cli::TEncodingKind kind : {cli::TEncodingKind::Utf16LE, cli::TEncodingKind::Utf16BE}) {
+    const bool big = kind == cli::TEncodingKind::Utf16BE;
+    auto bytesOf = [big](std::u16string_view units) {
+      std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+      for (const char16_t u : units) {
+        const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+        bytes += big ? high : low;
+        bytes += big ? low : high;
+      }
+      return bytes;
+    };
+    const cli::TDetectedEncoding encoding{{kind, {}}, 2};
+    EXPECT_TRUE(cli::EditBytes(bytesOf(text), encoding, cli::TWholeTextEdit({opCollapseBlankRuns, 0})) ==
+                bytesOf(edited))
+        << (big ? "UTF-16BE" : "UTF-16LE");
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // part, and the UTF-16 stand-ins for cp932 and EUC-JP bytes.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -131,13 +132,87 @@ TEST(ByteCheck, PartsCheckedOneAfterAnotherFindWhatTheWholeTextGives) {
   }
 }
 
+// The vector checks of cp932 and EUC-JP must agree with the byte loops on
+// every kind of fault, at every place in their 64-byte blocks and across
+// them: texts of up to about 400 bytes of characters of every length, with
+// a lead byte as a block's last byte as often as not.
+TEST(ByteCheck, VectorChecksAgreeWithByteWiseChecks) {
+  struct TJapanese {
+    const char* name;
+    const cli::TByteChecker& checker;
+    cli::TChunkCheck (*byteWise)(std::string_view, bool);
+    std::vector<std::string> pieces;
+    std::vector<std::string> faults;  // a lead and what must not follow it
+  };
+  const TJapanese encodings[] = {
+      {"cp932", kCp932, cli::CheckCp932ByteWise,
+       {"a", " ", "\r\n", "\xB1", "\x81\x40", "\x82\xA0", "\x88\x9F", "\xE0\x40", "\xFC\xFC", "\x81\x81", "\x9F\x7E"},
+       {"\x81\x7F", "\xFC\xFD", "\x81\x0A", "\xA0", "\xFD"}},
+      {"EUC-JP", kEucJp, cli::CheckEucJpByteWise,
+       {"a", " ", "\r\n", "\xA1\xA1", "\xA4\xA2", "\xFE\xFE", "\x8E\xB1", "\x8E\xDF", "\x8F\xA1\xFE"},
+       {"\x8E\xE0", "\x8E\xA0", "\xA1\x80", "\x8F\xA1\x41", "\xFF"}},
+  };
+  auto expectAgreement = [](const TJapanese& encoding, const std::string& bytes) {
+    for (bool last : {false, true}) {
+      const cli::TChunkCheck vector = encoding.checker.Check(bytes, last);
+      const cli::TChunkCheck byteWise = encoding.byteWise(bytes, last);
+      ASSERT_EQ(vector.bad, byteWise.bad) << encoding.name << ": " << testing::PrintToString(bytes);
+      ASSERT_EQ(vector.unfinished, byteWise.unfinished) << encoding.name << ": " << testing::PrintToString(bytes);
+    }
+  };
+  // Each fault at every place around the first two block ends, after one-
+  // and two-byte characters.
+  for (const TJapanese& encoding : encodings) {
+    for (const std::string& fill : {std::string("a"), encoding.pieces[4]}) {
+      for (const std::string& fault : encoding.faults) {
+        for (std::size_t at = 56; at < 136; ++at) {
+          std::string bytes;
+          while (bytes.size() < at) bytes += fill;
+          bytes += fault;
+          while (bytes.size() < 200) bytes += fill;
+          expectAgreement(encoding, bytes);
+          EXPECT_NE(encoding.byteWise(bytes, true).bad, kAllValid) << encoding.name << ": " << testing::PrintToString(bytes);
+        }
+      }
+    }
+  }
+  std::mt19937 rng(5);
+  auto pick = [&rng](std::size_t top) { return std::uniform_int_distribution<std::size_t>(0, top)(rng); };
+  for (const TJapanese& encoding : encodings) {
+    for (int i = 0; i < 20000; ++i) {
+      std::string bytes;
+      const std::size_t count = pick(200);
+      for (std::size_t j = 0; j < count; ++j) bytes += encoding.pieces[pick(encoding.pieces.size() - 1)];
+      // Most texts get one random byte somewhere, or lose their last byte.
+      const std::size_t fault = pick(3);
+      if (fault == 1 && !bytes.empty()) bytes[pick(bytes.size() - 1)] = static_cast<char>(pick(255));
+      if (fault == 2 && !bytes.empty()) bytes.pop_back();
+      expectAgreement(encoding, bytes);
+    }
+  }
+}
+
 // The stand-ins give back the bytes, and U+3000 for each full-width space
-// read from the left (81 81 40, "＝@", gives one after the unit for 81).
+// read from the left (81 81 40, "＝@", gives one after the unit for 81); a
+// space's first byte at the very end stands for itself.
 TEST(StandIns, GiveBackTheBytesAndMarkFullWidthSpaces) {
-  const std::string bytes = "\x81\x40\x81\x81\x40 \r\n\xFC\xFC\x7F";
-  const std::u16string units = cli::ToStandIns(bytes, "\x81\x40");
-  EXPECT_EQ(units, u"\u3000\uE081\u3000 \r\n\uE0FC\uE0FC\u007F");
-  EXPECT_EQ(cli::FromStandIns(units, "\x81\x40"), bytes);
+  struct TCase {
+    const char* label;
+    std::string fullWidthSpace;
+    std::string bytes;
+    std::u16string units;
+  };
+  const TCase cases[] = {
+      {"cp932", "\x81\x40", "\x81\x40\x81\x81\x40 \r\n\xFC\xFC\x7F", u"\u3000\uE081\u3000 \r\n\uE0FC\uE0FC\u007F"},
+      {"cp932 lead byte at the end", "\x81\x40", "a\x81\x40\x81", u"a\u3000\uE081"},
+      {"EUC-JP, three A1", "\xA1\xA1", "\xA1\xA1\xA1\t", u"\u3000\uE0A1\t"},
+      {"empty", "\xA1\xA1", "", u""},
+  };
+  for (const TCase& c : cases) {
+    const std::u16string units = cli::ToStandIns(c.bytes, c.fullWidthSpace);
+    EXPECT_EQ(units, c.units) << c.label;
+    EXPECT_EQ(cli::FromStandIns(units, c.fullWidthSpace), c.bytes) << c.label;
+  }
   EXPECT_THROW(cli::FromStandIns(u"\u3042", "\x81\x40"), std::logic_error);
 }
 

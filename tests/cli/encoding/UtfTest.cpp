@@ -41,7 +41,8 @@ TEST(Utf8Validation, FindsTheFirstIllFormedSequence) {
 }
 
 // The vector check must agree with the byte-wise one on every kind of fault
-// and at every position in its 32-byte blocks; so must the check in stretches.
+// and at every position in its 64-byte blocks (texts of up to 160 bytes);
+// so must the check in stretches.
 TEST(Utf8Validation, VectorCheckAgreesWithByteWiseCheck) {
   const std::string pieces[] = {"a", "\n", "\xC3\xA9", "\xE3\x80\x80", "\xF0\x9F\x98\x80",
                                 "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF", "\xEE\x80\x80"};

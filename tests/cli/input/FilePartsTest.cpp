@@ -1,5 +1,6 @@
 // Large files checked and edited on several threads: the parts, wherever
-// they are cut, must give what one walk over the whole text gives.
+// they are cut, must give what one walk over the whole text gives; and read
+// whole on several threads, the stretches must give the file.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "encoding/ByteCheck.h"
 #include "support/Descriptor.h"
 #include "input/FileParts.h"
+#include "input/InputBytes.h"
 #include "RandomText.h"
 #include "edit/StreamSink.h"
 #include "encoding/Utf.h"
@@ -132,6 +134,27 @@ TEST(FileParts, PartCutShortByATruncatedFileIsAChangeNotAResult) {
   cli::TStringSink sink(out);
   EXPECT_THROW(cli::EditInParts(file.Fd(), starts, static_cast<off_t>(text.size()), {2, 0}, sink, 2),
                cli::TChangedWhileRead);
+}
+
+// Read whole from where the descriptor stands, on one thread or, from
+// 4 MiB on, in stretches on several (sizes not a whole number of pages
+// included); the descriptor then stands after the text, as after read(2).
+TEST(InputBytes, ReadsTheFileFromItsOffsetToItsEnd) {
+  std::mt19937 rng(9);
+  for (const std::size_t size : {std::size_t{1}, std::size_t{5000}, (std::size_t{4} << 20) - 1,
+                                 (std::size_t{4} << 20) + 12345, std::size_t{9} << 20}) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng());
+    const TBytesFile file(bytes);
+    for (const off_t at : {off_t{0}, off_t{3}}) {
+      if (static_cast<std::size_t>(at) >= size) continue;
+      ASSERT_EQ(lseek(file.Fd(), at, SEEK_SET), at);
+      const cli::TInputBytes input(file.Fd());
+      EXPECT_TRUE(input.View() == std::string_view(bytes).substr(static_cast<std::size_t>(at)))
+          << size << " bytes from " << at;
+      EXPECT_EQ(lseek(file.Fd(), 0, SEEK_CUR), static_cast<off_t>(size)) << size << " bytes from " << at;
+    }
+  }
 }
 
 TEST(FileParts, FewPlacesToCutAreNotEvenParts) {

@@ -115,6 +115,9 @@ TEST(LineRangeEdit, FindsItsLinesInLongTexts) {
     ASSERT_EQ(limit.Apply(std::u16string_view(text)), expected) << "lines " << first << ":" << last;
     ASSERT_EQ(limit.Apply(std::string_view(cli::Utf16ToUtf8(text))), cli::Utf16ToUtf8(expected))
         << "UTF-8, lines " << first << ":" << last;
+    std::string emitted;
+    limit.Emit(std::string_view(cli::Utf16ToUtf8(text)), [&emitted](std::string_view piece) { emitted += piece; });
+    ASSERT_EQ(emitted, cli::Utf16ToUtf8(expected)) << "UTF-8 handed on in pieces, lines " << first << ":" << last;
   }
 }
 

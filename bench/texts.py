@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""The texts the benchmarks time, the same bytes on every run.
+
+  texts.py lines PATH MB            MB of UTF-8 text, CR LF, about 30% blank
+                                    lines (some of spaces, tabs or U+3000)
+  texts.py blank PATH               50 MB of empty CR LF lines between two
+  texts.py million PATH [ONELINE MB]
+                                    1,000,000 lines (mixed terminators, blank
+                                    runs); with ONELINE also a single line of
+                                    MB of words
+"""
+import random
+import sys
+
+
+def lines(path, size_mb):
+    random.seed(1)
+    size = size_mb * 1000 * 1000
+    words = ["空白行", "テキスト", "編集", "段落", "文字", "line", "blank", "text", "行末", "改行",
+             "ファイル", "変換", "東京", "春", "note", "data", "の", "を", "に", "は"]
+    blanks = ["", "", "", " ", "  ", "\t", "\u3000", " \t"]
+    pool = []
+    for _ in range(20000):
+        if random.random() < 0.3:
+            pool.append(random.choice(blanks))
+        else:
+            pool.append(" ".join(random.choice(words) for _ in range(random.randint(2, 12))))
+    with open(path, "wb") as out:
+        written = 0
+        while written < size:
+            chunk = ("\r\n".join(random.choice(pool) for _ in range(50000)) + "\r\n").encode()
+            out.write(chunk)
+            written += len(chunk)
+
+
+def blank(path):
+    with open(path, "wb") as out:
+        out.write(b"first\r\n")
+        for _ in range(25):
+            out.write(b"\r\n" * 1000000)
+        out.write(b"last\r\n")
+
+
+def million(path, oneline=None, size_mb=0):
+    random.seed(2)
+    size = size_mb * 1000 * 1000
+    words = ["空白行", "テキスト", "編集", "段落", "文字", "line", "blank", "text", "行末", "改行"]
+    blanks = ["", "", "", " ", "\t", "\u3000"]
+    terminators = ["\r\n"] * 8 + ["\n", "\r"]
+
+    def line():
+        if random.random() < 0.3:
+            return random.choice(blanks)
+        return " ".join(random.choice(words) for _ in range(random.randint(2, 12)))
+
+    pool = [line() + random.choice(terminators) for _ in range(20000)]
+    with open(path, "w", encoding="utf-8", newline="") as out:
+        out.write("".join(random.choice(pool) for _ in range(1000000)))
+    if oneline is None:
+        return
+    with open(oneline, "wb") as out:
+        chunk = " ".join(random.choice(words) for _ in range(200000)).encode()
+        written = 0
+        while written < size:
+            piece = chunk[: size - written]
+            # a character cut by the end would make the text invalid UTF-8
+            piece = piece.decode("utf-8", "ignore").encode()
+            piece += b"x" * (min(len(chunk), size - written) - len(piece))
+            out.write(piece)
+            written += len(piece)
+
+
+if __name__ == "__main__":
+    kind, args = sys.argv[1], sys.argv[2:]
+    if kind == "lines":
+        lines(args[0], int(args[1]))
+    elif kind == "blank":
+        blank(args[0])
+    elif kind == "million":
+        million(args[0], *(args[1:2]), *(int(a) for a in args[2:3]))
+    else:
+        sys.exit(__doc__)
