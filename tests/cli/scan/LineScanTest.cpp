@@ -1,6 +1,7 @@
 // The vector searches at every width this processor has (AVX2, SSE2 and
-// byte by byte) against plain loops, on bytes that put line breaks, spaces
-// and high bytes at every place of a vector and across its edges.
+// unit by unit) against plain loops, on bytes and on UTF-16 units in both
+// byte orders that put line breaks, spaces and high bytes or units at every
+// place of a vector and across its edges.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "scan/LineScan.h"
+#include "scan/Utf16Scan.h"
 
 namespace {
 
@@ -101,6 +103,62 @@ TEST_P(LineScan, PassingLineEndsStopsAtTheRightOne) {
     ASSERT_EQ(lines, left) << i;
     ASSERT_EQ(passed.lastEnd, lastEnd) << i;
     ASSERT_EQ(passed.decided, at) << i;
+  }
+}
+
+// Random units whose bytes put CR, LF, space and tab in either half, and
+// surrogates, U+3000 and U+2000 (a space's bytes swapped).
+std::u16string RandomUnits(std::mt19937& rng, std::size_t size) {
+  const std::u16string alphabet = {u'\r', u'\n', u' ', u'\t', 0x1F, 0x21, 0x3000, 0x2000, 0x0D0A, 0x0A0D, 0x0D00,
+                                    0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xD7FF, 0xE000, 0xFFFF};
+  std::u16string units;
+  while (units.size() < size) {
+    const char16_t u = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
+    const std::size_t run = rng() % 8 == 0 ? rng() % 40 : 1;
+    units.append(std::min(run, size - units.size()), u);
+  }
+  return units;
+}
+
+// The units' bytes in the given order, after `shift` bytes of padding so
+// that loads fall at every alignment.
+std::string Stored(std::u16string_view units, cli::TByteOrder order, std::size_t shift) {
+  std::string bytes(shift, 'p');
+  for (char16_t u : units) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    bytes += order == cli::TByteOrder::Big ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  return bytes;
+}
+
+template <class Match>
+std::size_t FirstUnit(std::u16string_view s, Match match) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (match(s[i])) return i;
+  }
+  return s.size();
+}
+
+TEST_P(LineScan, Utf16SearchesAgreeWithAPlainLoopInBothOrders) {
+  std::mt19937 rng(13);
+  for (int i = 0; i < 20000; ++i) {
+    const std::u16string s = RandomUnits(rng, rng() % 80);
+    for (cli::TByteOrder order : {cli::TByteOrder::Little, cli::TByteOrder::Big}) {
+      const std::string stored = Stored(s, order, rng() % 32);
+      const char* p = stored.data() + stored.size() - 2 * s.size();
+      const auto label = testing::PrintToString(stored) + (order == cli::TByteOrder::Big ? " BE" : " LE");
+      ASSERT_EQ(cli::FindAboveSpace16(p, s.size(), order), FirstUnit(s, [](char16_t u) { return u > 0x20; })) << label;
+      ASSERT_EQ(cli::FindLineBreak16(p, s.size(), order),
+                FirstUnit(s, [](char16_t u) { return u == u'\r' || u == u'\n'; }))
+          << label;
+      ASSERT_EQ(cli::HasSpaceOrTab16(p, s.size(), order),
+                FirstUnit(s, [](char16_t u) { return u == u' ' || u == u'\t'; }) < s.size())
+          << label;
+      ASSERT_EQ(cli::FindSurrogate16(p, s.size(), order),
+                FirstUnit(s, [](char16_t u) { return u >= 0xD800 && u <= 0xDFFF; }))
+          << label;
+      ASSERT_EQ(cli::CountLineEnds16(p, s.size(), order), LineEnds(std::u16string_view(s))) << label;
+    }
   }
 }
 
