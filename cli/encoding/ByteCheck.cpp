@@ -266,6 +266,25 @@ TChunkCheck TUtf8Boundaries::Check(std::string_view bytes, bool last) const {
   return {kAllValid, last ? 0 : UnfinishedUtf8Tail(bytes), ""};
 }
 
+TChunkCheck TUtf16Checker::Check(std::string_view bytes, bool last) const {
+  const std::size_t odd = bytes.size() % 2;
+  if (last && odd != 0) return {bytes.size() - 1, 0, "truncated UTF-16 code unit"};
+  const char* p = bytes.data();
+  const std::size_t units = bytes.size() / 2;
+  for (std::size_t i = FindSurrogate16(p, units, order_); i < units;) {
+    if (Utf16Unit(p, i, order_) < 0xDC00) {  // a high surrogate
+      if (i + 1 == units && !last) return {kAllValid, 2 + odd, ""};
+      if (i + 1 < units && (Utf16Unit(p, i + 1, order_) & 0xFC00) == 0xDC00) {
+        i += 2;
+        i += FindSurrogate16(p + 2 * i, units - i, order_);
+        continue;
+      }
+    }
+    return {2 * i, 0, "unpaired UTF-16 surrogate"};
+  }
+  return {kAllValid, odd, ""};
+}
+
 std::size_t FindInvalid(std::string_view bytes, const TByteChecker& checker) {
   return checker.Check(bytes, true).bad;
 }

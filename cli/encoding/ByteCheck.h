@@ -1,4 +1,4 @@
-// Well-formedness of cp932, EUC-JP and UTF-8 bytes, checked as a whole
+// Well-formedness of cp932, EUC-JP, UTF-8 and UTF-16 bytes, checked as a whole
 // text, in stretches on several threads, or part by part as the bytes
 // arrive: a part may end inside a character, whose bytes are then checked
 // again at the front of the next part.
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "encoding/Utf.h"
+#include "scan/Utf16Scan.h"
 
 namespace cli {
 
@@ -64,6 +65,28 @@ TChunkCheck CheckEucJpByteWise(std::string_view bytes, bool last);
 class TUtf8Boundaries : public TByteChecker {
  public:
   TChunkCheck Check(std::string_view bytes, bool last) const override;
+};
+
+// UTF-16 in either byte order: whole code units, each surrogate in a high
+// and low pair. With last, an odd byte at the end is the fault, before any
+// other (the whole text's length is checked first); a high surrogate at the
+// end is one too. Not for FindInvalid on threads, whose stretches start
+// after an LF byte.
+class TUtf16Checker : public TByteChecker {
+ public:
+  explicit TUtf16Checker(TByteOrder order) : order_(order) {}
+  TChunkCheck Check(std::string_view bytes, bool last) const override;
+
+ private:
+  TByteOrder order_;
+};
+
+// For UTF-16 checked before: finds only a code unit cut by the end.
+class TUtf16Boundaries : public TByteChecker {
+ public:
+  TChunkCheck Check(std::string_view bytes, bool last) const override {
+    return {kAllValid, last ? 0 : bytes.size() % 2, ""};
+  }
 };
 
 // The whole text: offset of the first byte that starts no well-formed

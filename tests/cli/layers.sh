@@ -11,7 +11,7 @@ declare -A allowed=(
   [input]="input lines edit encoding scan support"
   [lines]="lines edit encoding scan support"
   [edit]="edit encoding scan support"
-  [encoding]="encoding support"
+  [encoding]="encoding scan support"
   [scan]="scan"
   [support]="support"
 )

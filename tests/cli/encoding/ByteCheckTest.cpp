@@ -132,6 +132,51 @@ TEST(ByteCheck, PartsCheckedOneAfterAnotherFindWhatTheWholeTextGives) {
   }
 }
 
+// UTF-16 as stored, in both byte orders: the fault and its offset whole,
+// and the same wherever two cuts fall (a cut inside a unit or between the
+// halves of a pair included).
+TEST(ByteCheck, Utf16FaultsWholeAndInParts) {
+  struct TUtf16Case {
+    const char* label;
+    std::u16string units;
+    bool oddByte;  // one byte more at the end
+    std::size_t bad;
+    std::string_view what;
+  };
+  const TUtf16Case cases[] = {
+      {"pairs and U+3000", {u'a', 0xD83D, 0xDE00, 0x3000, u'\r', u'\n', 0xDBFF, 0xDFFF}, false, kAllValid, ""},
+      {"empty", {}, false, kAllValid, ""},
+      {"lone high surrogate", {u'a', 0xD800, u'b'}, false, 2, "unpaired UTF-16 surrogate"},
+      {"lone low surrogate first", {0xDC00, u'a'}, false, 0, "unpaired UTF-16 surrogate"},
+      {"high, then a pair", {0xD800, 0xD800, 0xDC00}, false, 0, "unpaired UTF-16 surrogate"},
+      {"pair, then a low one", {0xD800, 0xDC00, 0xDC00}, false, 4, "unpaired UTF-16 surrogate"},
+      {"high surrogate at the end", {u'a', u'b', 0xDBFF}, false, 4, "unpaired UTF-16 surrogate"},
+      {"odd byte", {u'a', u'\n'}, true, 4, "truncated UTF-16 code unit"},
+      {"odd byte after a high surrogate", {u'a', 0xD800}, true, 4, "truncated UTF-16 code unit"},
+  };
+  for (cli::TByteOrder order : {cli::TByteOrder::Little, cli::TByteOrder::Big}) {
+    const cli::TUtf16Checker checker(order);
+    for (const TUtf16Case& c : cases) {
+      std::string bytes;
+      for (char16_t u : c.units) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        bytes += order == cli::TByteOrder::Big ? std::string{hi, lo} : std::string{lo, hi};
+      }
+      if (c.oddByte) bytes += '\x0A';
+      const cli::TChunkCheck whole = checker.Check(bytes, true);
+      ASSERT_EQ(whole.bad, c.bad) << c.label;
+      ASSERT_EQ(std::string_view(whole.what), c.what) << c.label;
+      for (std::size_t a = 0; a <= bytes.size(); ++a) {
+        for (std::size_t b = a; b <= bytes.size(); ++b) {
+          ASSERT_EQ(CheckInParts(checker, bytes, {a, b}), c.bad) << c.label << " cut at " << a << ", " << b;
+        }
+      }
+    }
+    // Two faults: whole, the odd length is told first, as before any unit is read.
+    EXPECT_EQ(checker.Check(std::string("\x00\xD8\x00\xD8" "a", 5), true).bad, 4u);
+  }
+}
+
 // The vector checks of cp932 and EUC-JP must agree with the byte loops on
 // every kind of fault, at every place in their 64-byte blocks and across
 // them: texts of up to about 400 bytes of characters of every length, with
