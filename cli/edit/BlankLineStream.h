@@ -1,50 +1,56 @@
 // The tool's operations as a forward walk over text that arrives in parts:
 // what every operation needs is the current run of blank lines (a count, and
-// for `limit` where it stands), never the text before it.
+// for `limit` where it stands), never the text before it. One walk for each
+// layout of code units (CodeUnits.h): bytes, and UTF-16 as stored.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
+#include "edit/CodeUnits.h"
+#include "edit/ForwardWalk.h"
 #include "edit/Operation.h"
 #include "edit/StreamSink.h"
 
 namespace cli {
 
-// Invariant: the bytes of the text not yet used are the start of one line,
-// blank so far (white space so far for operation 6); run_ counts the complete
-// blank lines before them, and every line before those has been sent on.
-class TBlankLineStream {
+// Invariant: the units of the text not yet used are the start of one line,
+// blank so far (white space so far for operation 6), after heldOut_ units of
+// it that were let go of; run_ counts the complete blank lines before them,
+// and every line before those has been sent on.
+template <class Units>
+class TBasicBlankLineStream final : public TForwardWalk {
  public:
-  // fullWidthSpace: U+3000 in the text's encoding (E3 80 80 in UTF-8; an
-  // encoding edited as bytes gives its own).
-  explicit TBlankLineStream(const TOperation& op, std::string_view fullWidthSpace = "\xE3\x80\x80")
+  // fullWidthSpace: U+3000 in the text's encoding (for bytes, E3 80 80 in
+  // UTF-8; an encoding edited as bytes gives its own).
+  explicit TBasicBlankLineStream(const TOperation& op, std::string_view fullWidthSpace = Units::kFullWidthSpace)
       : op_(op), fullWidthSpace_(fullWidthSpace) {}
 
-  // Edits the lines that text completes and sends the result to sink (one
-  // piece per unchanged stretch; added CR LFs as one piece per run). Returns
-  // how many bytes of text it used: the rest must be given again, followed
-  // by the input after text. With atEnd nothing follows and all is used.
-  // text is whole characters, so an LF or CR is never inside one.
-  std::size_t Feed(std::string_view text, bool atEnd, TStreamSink& sink);
-
-  // Whether the output differs from the input so far.
-  bool Changed() const { return changed_; }
+  // One piece per unchanged stretch; added CR LFs as one piece per run.
+  std::size_t Feed(std::string_view text, bool atEnd, TStreamSink& sink) override;
+  bool Changed() const override { return changed_; }
+  std::size_t Spare() const override { return knownBlank_ > 1 ? (knownBlank_ - 1) * Units::kSize : 0; }
+  void LetGo(std::string_view front, TLineStartSource& source) override;
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+  unsigned At(std::size_t i) const { return Units::At(p_, i); }
+  bool IsFullWidthSpaceAt(std::size_t k) const;
   std::size_t StepRuns(std::size_t i);
   std::size_t StepWhitespaceLines(std::size_t i);
   std::size_t WaitForMore(std::size_t lastEnd);
   std::size_t WhitespaceLine(std::size_t start);
   std::size_t PassLine(std::size_t start, std::size_t from);
+  std::size_t LineEndFrom(std::size_t start) const;
   std::size_t LastCompleteLineEnd(std::size_t from, std::size_t to, std::size_t skip) const;
   void TakeBlankLines(std::size_t from, std::size_t to, std::size_t lines);
   void CloseRun();
   void Pass(std::size_t from, std::size_t to);
   void PutCrLf(std::uint64_t times);
+  void PutHeldOut();
   void FlushPass();
 
   TOperation op_;
@@ -53,17 +59,33 @@ class TBlankLineStream {
   std::uint64_t run_ = 0;        // complete blank lines in the current run
   bool runStartsCrLf_ = false;   // the run's first line is exactly CR LF
   bool inLine_ = false;          // inside a line already sent on in part
-  bool afterCr_ = false;         // that line's CR was the last byte: an LF may follow
-  std::size_t knownBlank_ = 0;   // leading bytes of the kept text known blank, without line breaks
-  std::size_t knownWhite_ = 0;   // operation 6: leading bytes of the kept line known white space
+  bool afterCr_ = false;         // that line's CR was the last unit: an LF may follow
+  std::size_t knownBlank_ = 0;   // leading units of the kept text known blank, without line breaks
+  std::size_t knownWhite_ = 0;   // operation 6: leading units of the kept line known white space
+  std::uint64_t heldOut_ = 0;    // blank units of the line's start let go of, before the kept text
+  bool heldOutWhite_ = true;     // those are all spaces and tabs
+  TLineStartSource* source_ = nullptr;  // where they are read again
   bool changed_ = false;
   // Within one call.
   std::string_view text_;
+  const char* p_ = nullptr;
+  std::size_t n_ = 0;  // units in text_
   bool atEnd_ = false;
   bool needMore_ = false;
   TStreamSink* sink_ = nullptr;
-  std::size_t passFrom_ = kNone;  // [passFrom_, passTo_): text passed on, not yet sent
+  std::size_t passFrom_ = kNone;  // [passFrom_, passTo_): units passed on, not yet sent
   std::size_t passTo_ = kNone;
 };
+
+using TBlankLineStream = TBasicBlankLineStream<TByteUnits>;
+
+extern template class TBasicBlankLineStream<TByteUnits>;
+extern template class TBasicBlankLineStream<TUtf16LEUnits>;
+extern template class TBasicBlankLineStream<TUtf16BEUnits>;
+
+// The walk for layout; fullWidthSpace as the constructor takes it (bytes
+// only: UTF-16 has its own).
+std::unique_ptr<TForwardWalk> MakeBlankLineWalk(const TOperation& op, TUnitLayout layout,
+                                                std::string_view fullWidthSpace = TByteUnits::kFullWidthSpace);
 
 }  // namespace cli
