@@ -45,6 +45,17 @@ bool FileChecks(int fd, off_t from, off_t end, const TByteChecker& checker) {
   }
 }
 
+// The code units of the encodings edited in parts: UTF-8 as bytes, UTF-16
+// as stored; nothing for the others.
+std::optional<TUnitLayout> LayoutOf(TEncodingKind kind) {
+  switch (kind) {
+    case TEncodingKind::Utf8: return TUnitLayout::Bytes;
+    case TEncodingKind::Utf16LE: return TUnitLayout::Utf16LE;
+    case TEncodingKind::Utf16BE: return TUnitLayout::Utf16BE;
+    default: return std::nullopt;
+  }
+}
+
 // The file's body, read part by part, through editor (a TStreamEditor or a
 // TLineRangeStream).
 template <class Editor>
@@ -79,16 +90,23 @@ std::optional<bool> EditFileInParts(int fd, const TInputOptions& options, TStrea
   const std::size_t got = ReadAt(fd, head, sizeof head, 0);
   const TDetectedEncoding encoding =
       EncodingByRequestOrMark(std::string_view(head, got), options.encoding).value_or(TDetectedEncoding{});
-  if (encoding.encoding.kind != TEncodingKind::Utf8) return std::nullopt;
+  const off_t bodyStart = static_cast<off_t>(encoding.bomSize);
+  const auto layout = LayoutOf(encoding.encoding.kind);
+  if (!layout) return std::nullopt;
+  const bool utf16 = *layout != TUnitLayout::Bytes;
+  // UTF-16 under --lines goes the whole-text way; a cut unit is reported there.
+  if (utf16 && (options.lines || (opened.st_size - bodyStart) % 2 != 0)) return std::nullopt;
+  const TByteOrder order = *layout == TUnitLayout::Utf16BE ? TByteOrder::Big : TByteOrder::Little;
   // Under --lines a NUL byte (allowed by a request for UTF-8) sends the
   // text the whole-text way, which refuses it in the range before anything
   // is written.
-  const TUtf8Checker checker((!options.encoding && encoding.bomSize == 0) || options.lines.has_value());
-  // Nothing goes out before the whole text is known to be UTF-8; any fault
-  // is reported by the whole-text path, as for every file.
-  const off_t bodyStart = static_cast<off_t>(encoding.bomSize);
+  const TUtf8Checker utf8Checker((!options.encoding && encoding.bomSize == 0) || options.lines.has_value());
+  const TUtf16Checker utf16Checker(order);
+  const TByteChecker& checker = utf16 ? static_cast<const TByteChecker&>(utf16Checker) : utf8Checker;
+  // Nothing goes out before the whole text is known to be well formed; any
+  // fault is reported by the whole-text path, as for every file.
   const unsigned threads = WorkerThreads();
-  const bool threaded = threads > 1 && opened.st_size - bodyStart >= kThreadedSize;
+  const bool threaded = !utf16 && threads > 1 && opened.st_size - bodyStart >= kThreadedSize;
   if (threaded ? !CheckInParts(fd, bodyStart, opened.st_size, checker, threads)
                : !FileChecks(fd, bodyStart, opened.st_size, checker)) {
     return std::nullopt;
@@ -109,8 +127,14 @@ std::optional<bool> EditFileInParts(int fd, const TInputOptions& options, TStrea
       return changed;
     }
   }
-  const TUtf8Boundaries checked;
-  TStreamEditor editor(options.op, checked, sink, encoding.bomSize);
+  const TUtf8Boundaries utf8Boundaries;
+  const TUtf16Boundaries utf16Boundaries;
+  const TByteChecker& boundaries = utf16 ? static_cast<const TByteChecker&>(utf16Boundaries) : utf8Boundaries;
+  TStreamEditor editor(options.op, boundaries, sink, encoding.bomSize, *layout);
+  // The blank start of a long line is read again from the file, not held.
+  editor.ReadAgainThrough([fd, end = opened.st_size](std::uint64_t at, char* into, std::size_t size) {
+    return ReadAt(fd, into, std::min(size, PartAt(static_cast<off_t>(at), end)), static_cast<off_t>(at));
+  });
   return EditParts(fd, bodyStart, opened, editor);
 }
 

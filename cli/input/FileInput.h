@@ -1,7 +1,8 @@
-// A regular file in UTF-8 edited in parts read one after the other, after a
-// first pass has checked all of it: reads stay in the caches, and nothing
-// goes out for a text that does not decode. Large files are checked and
-// edited on several threads.
+// A regular file in UTF-8 or UTF-16 edited in parts read one after the
+// other, after a first pass has checked all of it: reads stay in the caches,
+// and nothing goes out for a text that does not decode. UTF-16 is edited as
+// stored, unit by unit. Large files are checked and edited on several
+// threads.
 #pragma once
 
 #include <optional>
@@ -13,8 +14,8 @@ namespace cli {
 
 // The file's text edited to standard output (with check: nowhere); whether
 // it changed. Nothing when the file takes the whole-text path (another
-// encoding, a fault to report, a descriptor not at the start). Reads never
-// go past the size the file had when opened.
+// encoding, UTF-16 under --lines, a fault to report, a descriptor not at the
+// start). Reads never go past the size the file had when opened.
 std::optional<bool> EditFileInParts(int fd, const TInputOptions& options);
 // The same, the result to sink (which takes each piece before Flush returns).
 std::optional<bool> EditFileInParts(int fd, const TInputOptions& options, TStreamSink& sink);

@@ -1,14 +1,24 @@
 #include "input/StreamEditor.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "encoding/DecodeError.h"
 
 namespace cli {
+namespace {
+
+// The blank start of a line is let go of once this much of it is held.
+constexpr std::size_t kLetGoAt = std::size_t{1} << 20;
+
+}  // namespace
 
 TStreamEditor::TStreamEditor(const TOperation& op, const TByteChecker& checker, TStreamSink& sink,
-                             std::size_t offset)
-    : engine_(op), checker_(checker), sink_(sink), offset_(offset) {}
+                             std::size_t offset, TUnitLayout layout)
+    : walk_(MakeBlankLineWalk(op, layout)), checker_(checker), sink_(sink), offset_(offset) {}
+
+void TStreamEditor::ReadAgainThrough(TInputReadAt readAt) { letGo_.readAt = std::move(readAt); }
 
 char* TStreamEditor::Reserve(std::size_t n) {
   if (buffer_.size() < held_ + n) buffer_.resize(std::max(held_ + n, 2 * buffer_.size()));
@@ -32,12 +42,28 @@ void TStreamEditor::Edit(bool last) {
   const TChunkCheck check = checker_.Check(held.substr(checked_), last);
   if (check.bad != kAllValid) throw TDecodeError(check.what, offset_ + checked_ + check.bad);
   checked_ = held_ - check.unfinished;
-  const std::size_t used = engine_.Feed(held.substr(0, checked_), last, sink_);
+  const std::size_t used = walk_->Feed(held.substr(0, checked_), last, sink_);
   sink_.Flush();
+  // A line let go of ends within what the walk used.
+  if (used > 0) letGo_.open = false;
   if (used > 0 && used < held_) std::memmove(buffer_.data(), buffer_.data() + used, held_ - used);
   held_ -= used;
   checked_ -= used;
   offset_ += used;
+  if (letGo_.readAt && !last && walk_->Spare() >= kLetGoAt) LetGoOfSpare();
+}
+
+void TStreamEditor::LetGoOfSpare() {
+  const std::size_t spare = walk_->Spare();
+  if (!letGo_.open) {
+    letGo_.from = offset_;
+    letGo_.open = true;
+  }
+  walk_->LetGo(std::string_view(buffer_.data(), spare), letGo_);
+  std::memmove(buffer_.data(), buffer_.data() + spare, held_ - spare);
+  held_ -= spare;
+  checked_ -= spare;
+  offset_ += spare;
 }
 
 }  // namespace cli

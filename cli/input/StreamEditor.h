@@ -1,9 +1,13 @@
-// An operation on input that arrives in parts (a pipe, a terminal): each
-// part is checked, edited as far as its lines are complete and sent on at
-// once. Memory holds one read and the blank start of the current line.
+// An operation on input that arrives in parts (a pipe, a terminal, a file
+// read part by part): each part is checked, edited as far as its lines are
+// complete and sent on at once. Memory holds one read and the blank start of
+// the current line; for input that can be read again, not even that.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -13,12 +17,21 @@
 
 namespace cli {
 
+// Reads up to size bytes of the input from offset `at` into `into`; how many.
+using TInputReadAt = std::function<std::size_t(std::uint64_t at, char* into, std::size_t size)>;
+
 // Invariant: buffer_[0, held_) is input not yet used, starting at input
 // offset offset_; its first checked_ bytes are known to be well formed.
 class TStreamEditor {
  public:
-  // offset: where the edited bytes start in the input (after a byte-order mark).
-  TStreamEditor(const TOperation& op, const TByteChecker& checker, TStreamSink& sink, std::size_t offset = 0);
+  // offset: where the edited bytes start in the input (after a byte-order
+  // mark); layout: the text's code units, which checker keeps whole.
+  TStreamEditor(const TOperation& op, const TByteChecker& checker, TStreamSink& sink, std::size_t offset = 0,
+                TUnitLayout layout = TUnitLayout::Bytes);
+
+  // For input that can be read again: the blank start of a long line is
+  // not held but read again through readAt should the line pass on.
+  void ReadAgainThrough(TInputReadAt readAt);
 
   // Room for at least n more bytes of input; Commit(k) takes the first k.
   char* Reserve(std::size_t n);
@@ -29,19 +42,32 @@ class TStreamEditor {
   // The input has ended.
   void Finish();
 
-  bool Changed() const { return engine_.Changed(); }
+  bool Changed() const { return walk_->Changed(); }
   std::size_t Held() const { return held_; }
 
  private:
-  void Edit(bool last);
+  // Reads again what the walk let go of, from where it started in the input.
+  class TLetGo : public TLineStartSource {
+   public:
+    std::size_t ReadAgain(std::uint64_t at, char* into, std::size_t size) override {
+      return readAt(from + at, into, size);
+    }
+    TInputReadAt readAt;
+    std::uint64_t from = 0;
+    bool open = false;  // the current line's start has been let go of
+  };
 
-  TBlankLineStream engine_;
+  void Edit(bool last);
+  void LetGoOfSpare();
+
+  std::unique_ptr<TForwardWalk> walk_;
   const TByteChecker& checker_;
   TStreamSink& sink_;
   std::vector<char> buffer_;
   std::size_t held_ = 0;
   std::size_t checked_ = 0;
   std::size_t offset_;
+  TLetGo letGo_;
 };
 
 }  // namespace cli

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <utility>
+#include <functional>
 
 #include "edit/EncodedText.h"
 #include "encoding/ContentDetection.h"
@@ -59,7 +59,19 @@ bool EditWhole(const std::string& bytes, const TInputOptions& options, const TTe
   return changed || taken != bytes.size();
 }
 
-bool EditUtf8Stream(int fd, std::string head, bool eof, std::size_t bomSize, const TInputOptions& options,
+// Feeds the input after head to editor read by read; `each` sees every read.
+void FeedRest(int fd, bool eof, TStreamEditor& editor, const std::function<void(std::string_view)>& each) {
+  while (!eof) {
+    char* room = editor.Reserve(kReadSize);
+    const std::size_t got = ReadSome(fd, room, kReadSize);
+    if (got == 0) break;
+    each(std::string_view(room, got));
+    editor.Commit(got);
+  }
+  editor.Finish();
+}
+
+bool EditUtf8Stream(int fd, const std::string& head, bool eof, std::size_t bomSize, const TInputOptions& options,
                     const TTextEdit& edit) {
   // Under automatic detection without a mark, text that turns out not to be
   // UTF-8 before anything is written is read whole, for detection.
@@ -74,24 +86,33 @@ bool EditUtf8Stream(int fd, std::string head, bool eof, std::size_t bomSize, con
   try {
     sink.Put(std::string_view(head).substr(0, bomSize));
     editor.Write(std::string_view(head).substr(bomSize));
-    while (!eof) {
-      char* room = editor.Reserve(kReadSize);
-      const std::size_t got = ReadSome(fd, room, kReadSize);
-      if (got == 0) break;
-      if (keepEarly) {
-        early.append(room, got);
-        if (out.Written() || early.size() > kEarlyLimit) {
-          keepEarly = false;
-          std::string().swap(early);
-        }
+    FeedRest(fd, eof, editor, [&](std::string_view read) {
+      if (!keepEarly) return;
+      early.append(read);
+      if (out.Written() || early.size() > kEarlyLimit) {
+        keepEarly = false;
+        std::string().swap(early);
       }
-      editor.Commit(got);
-    }
-    editor.Finish();
+    });
   } catch (const TDecodeError&) {
     if (!keepEarly || out.Written()) throw;
     return EditWhole(early + ReadAll(fd), options, edit);
   }
+  return editor.Changed();
+}
+
+// UTF-16 as stored, unit by unit; a fault stops the stream at its offset.
+bool EditUtf16Stream(int fd, const std::string& head, bool eof, const TDetectedEncoding& encoding,
+                     const TInputOptions& options) {
+  const bool big = encoding.encoding.kind == TEncodingKind::Utf16BE;
+  const TUtf16Checker checker(big ? TByteOrder::Big : TByteOrder::Little);
+  TOutputSink out;
+  TNullSink none;
+  TStreamSink& sink = options.check ? static_cast<TStreamSink&>(none) : out;
+  TStreamEditor editor(options.op, checker, sink, encoding.bomSize, big ? TUnitLayout::Utf16BE : TUnitLayout::Utf16LE);
+  sink.Put(std::string_view(head).substr(0, encoding.bomSize));
+  editor.Write(std::string_view(head).substr(encoding.bomSize));
+  FeedRest(fd, eof, editor, [](std::string_view) {});
   return editor.Changed();
 }
 
@@ -108,8 +129,11 @@ bool EditStream(int fd, const TInputOptions& options, const TTextEdit& edit) {
   // Without a request or a mark the stream is taken for UTF-8; its checker
   // finds out otherwise and, early enough, the text is detected whole.
   const TDetectedEncoding encoding = EncodingByRequestOrMark(head, options.encoding).value_or(TDetectedEncoding{});
-  if (encoding.encoding.kind == TEncodingKind::Utf8) {
-    return EditUtf8Stream(fd, std::move(head), eof, encoding.bomSize, options, edit);
+  switch (encoding.encoding.kind) {
+    case TEncodingKind::Utf8: return EditUtf8Stream(fd, head, eof, encoding.bomSize, options, edit);
+    case TEncodingKind::Utf16LE:
+    case TEncodingKind::Utf16BE: return EditUtf16Stream(fd, head, eof, encoding, options);
+    default: break;
   }
   return EditWhole(eof ? head : head + ReadAll(fd), options, edit);
 }

@@ -12,8 +12,8 @@ namespace cli {
 bool IsStreamInput(int fd);
 
 // Edits everything left on fd to standard output (with check: nowhere).
-// UTF-8, with or without a byte-order mark, streams; other encodings are
-// read whole. Returns whether the text changed. Throws on failure, after
+// UTF-8, with or without a byte-order mark, and UTF-16 (by its mark or by
+// request, edited as stored) stream; other encodings are read whole. Returns whether the text changed. Throws on failure, after
 // what was written before.
 bool EditStream(int fd, const TInputOptions& options, const TTextEdit& edit);
 
