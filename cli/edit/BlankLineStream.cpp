@@ -96,9 +96,9 @@ std::size_t TBasicBlankLineStream<Units>::StepWhitespaceLines(std::size_t i) {
   const std::size_t j = i + skip + Units::AboveSpace(p_ + (i + skip) * Units::kSize, n - i - skip);
   const std::size_t lastEnd = LastCompleteLineEnd(i, j, skip);
   if (lastEnd > i) {
-    // A line start let go of may be spaces: its line is looked at alone.
-    const bool whiteHeldOut = i == 0 && heldOut_ > 0 && heldOutWhite_;
-    if (!whiteHeldOut && !Units::SpaceOrTab(p_ + i * Units::kSize, lastEnd - i)) {
+    // A line start let go of keeps at least its last unit here: a space or
+    // a tab when the line may be white space.
+    if (!Units::SpaceOrTab(p_ + i * Units::kSize, lastEnd - i)) {
       Pass(i, lastEnd);
     } else {
       for (std::size_t at = i; at < lastEnd;) at = WhitespaceLine(at);

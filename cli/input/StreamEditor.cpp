@@ -7,18 +7,14 @@
 #include "encoding/DecodeError.h"
 
 namespace cli {
-namespace {
-
-// The blank start of a line is let go of once this much of it is held.
-constexpr std::size_t kLetGoAt = std::size_t{1} << 20;
-
-}  // namespace
-
 TStreamEditor::TStreamEditor(const TOperation& op, const TByteChecker& checker, TStreamSink& sink,
                              std::size_t offset, TUnitLayout layout)
     : walk_(MakeBlankLineWalk(op, layout)), checker_(checker), sink_(sink), offset_(offset) {}
 
-void TStreamEditor::ReadAgainThrough(TInputReadAt readAt) { letGo_.readAt = std::move(readAt); }
+void TStreamEditor::ReadAgainThrough(TInputReadAt readAt, std::size_t letGoAt) {
+  letGo_.readAt = std::move(readAt);
+  letGoAt_ = std::max<std::size_t>(letGoAt, 1);
+}
 
 char* TStreamEditor::Reserve(std::size_t n) {
   if (buffer_.size() < held_ + n) buffer_.resize(std::max(held_ + n, 2 * buffer_.size()));
@@ -50,7 +46,7 @@ void TStreamEditor::Edit(bool last) {
   held_ -= used;
   checked_ -= used;
   offset_ += used;
-  if (letGo_.readAt && !last && walk_->Spare() >= kLetGoAt) LetGoOfSpare();
+  if (letGo_.readAt && !last && walk_->Spare() >= letGoAt_) LetGoOfSpare();
 }
 
 void TStreamEditor::LetGoOfSpare() {

@@ -29,9 +29,10 @@ class TStreamEditor {
   TStreamEditor(const TOperation& op, const TByteChecker& checker, TStreamSink& sink, std::size_t offset = 0,
                 TUnitLayout layout = TUnitLayout::Bytes);
 
-  // For input that can be read again: the blank start of a long line is
-  // not held but read again through readAt should the line pass on.
-  void ReadAgainThrough(TInputReadAt readAt);
+  // For input that can be read again: the blank start of a line, once
+  // letGoAt bytes of it are held, is let go of and read again through
+  // readAt should the line pass on.
+  void ReadAgainThrough(TInputReadAt readAt, std::size_t letGoAt = std::size_t{1} << 20);
 
   // Room for at least n more bytes of input; Commit(k) takes the first k.
   char* Reserve(std::size_t n);
@@ -68,6 +69,7 @@ class TStreamEditor {
   std::size_t checked_ = 0;
   std::size_t offset_;
   TLetGo letGo_;
+  std::size_t letGoAt_ = 0;
 };
 
 }  // namespace cli

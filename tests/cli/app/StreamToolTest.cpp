@@ -155,6 +155,19 @@ TEST(ToolStream, FaultInTheMiddleStopsWithItsOffset) {
   }
 }
 
+// UTF-16 streams unit by unit: what is complete goes out at once, and a
+// fault stops the stream at its offset in the input, mark included.
+TEST(ToolStream, Utf16StreamsAndStopsAtAFault) {
+  TPipedTool tool({"collapse"});
+  tool.Send("\xFE\xFF\0a\0\n\0\n\0\n\0b\0\r"s);
+  EXPECT_EQ(tool.Read(10), "\xFE\xFF\0a\0\n\0\r\0\n"s);
+  tool.Send("\0\n\xDC\x00\0\n"s);
+  const TToolResult result = tool.Finish();
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.out, "\0b\0\r"s);  // the LF came with the fault, which is found first
+  EXPECT_EQ(result.err, "gapwright: <stdin>: unpaired UTF-16 surrogate at byte offset 16\n");
+}
+
 // Whole inputs through a pipe: marks, encodings read whole, --check.
 TEST(ToolStream, PipedInputsAsFilesWouldBe) {
   struct TCase {
@@ -168,7 +181,7 @@ TEST(ToolStream, PipedInputsAsFilesWouldBe) {
   const TCase cases[] = {
       {"UTF-8 mark kept", {"collapse"}, "\xEF\xBB\xBF" "a\n\n\nb", 0, "\xEF\xBB\xBF" "a\n\r\nb", ""},
       {"only a mark", {"delete"}, "\xEF\xBB\xBF", 0, "\xEF\xBB\xBF", ""},
-      {"UTF-16LE read whole", {"delete"}, "\xFF\xFE" "a\0\n\0\n\0b\0"s, 0, "\xFF\xFE" "a\0\n\0b\0"s, ""},
+      {"UTF-16LE streamed", {"delete"}, "\xFF\xFE" "a\0\n\0\n\0b\0"s, 0, "\xFF\xFE" "a\0\n\0b\0"s, ""},
       {"empty input", {"double"}, "", 0, "", ""},
       {"check lists a change", {"collapse", "--check"}, "a\n\n\nb\n", 1, "<stdin>\n", ""},
       {"check with one CR LF run", {"collapse", "--check"}, "a\r\n\r\nb\n", 0, "", ""},
@@ -196,18 +209,52 @@ TEST(ToolStream, InPlaceOnAPipeSaysItIsNoRegularFile) {
   EXPECT_EQ(result.err, "gapwright: /dev/stdin: not a regular file; -i rewrites only regular files\n");
 }
 
+// UTF-16 as a file stores it, after its mark.
+std::string Utf16File(std::u16string_view units, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t u : units) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    bytes += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  return bytes;
+}
+
 // A file read in several parts (its size not a multiple of the part, U+3000,
-// CR LF and runs falling across the cuts): each operation as the plug-in's.
+// CR LF and runs falling across the cuts), in UTF-8 and in UTF-16 of either
+// byte order: each operation as the plug-in's.
 TEST(ToolStream, LargeFileReadInPartsIsThePluginOperation) {
   std::u16string text;
   for (int i = 0; text.size() < 700000; ++i) {
     text += u"\u7A7A\u767D " + std::u16string(static_cast<std::size_t>(i % 29), u'x') + u"\r\n";
-    text += i % 3 == 0 ? u"\u3000 \r\n\r\n" : i % 3 == 1 ? u"\t\r\r\n\n" : u"";
+    text += i % 3 == 0 ? u"\u3000 \r\n\r\n" : i % 3 == 1 ? u"\t\r\r\n\n" : u"\U0001F600\n";
   }
+  using TStored = std::string (*)(std::u16string_view);
+  const TStored forms[] = {
+      [](std::u16string_view units) { return cli::Utf16ToUtf8(units); },
+      [](std::u16string_view units) { return Utf16File(units, false); },
+      [](std::u16string_view units) { return Utf16File(units, true); },
+  };
   TTempDir dir;
   const std::string file = dir.File("large.txt");
+  for (TStored stored : forms) {
+    clitest::WriteBytes(file, stored(text));
+    for (std::uint8_t code = 1; code <= 6; ++code) {
+      const TToolResult result = clitest::RunTool({std::to_string(code), file});
+      EXPECT_EQ(result.exitCode, 0) << int(code) << result.err;
+      EXPECT_TRUE(result.out == stored(ApplyOperation(text, code))) << int(code);
+    }
+  }
+}
+
+// A blank-looking line of megabytes in a file is not held: it is read again
+// when it turns out to hold more, and dropped or kept whole otherwise.
+TEST(ToolStream, LongBlankLineInAFileIsReadAgain) {
+  const std::u16string text = u"a\r\n" + std::u16string(std::size_t{3} << 20, u' ') + u"x\r\n" +
+                              std::u16string(std::size_t{3} << 20, u'\t') + u"\r\n\r\nb";
+  TTempDir dir;
+  const std::string file = dir.File("long.txt");
   clitest::WriteBytes(file, cli::Utf16ToUtf8(text));
-  for (std::uint8_t code = 1; code <= 6; ++code) {
+  for (std::uint8_t code : {2, 4, 6}) {
     const TToolResult result = clitest::RunTool({std::to_string(code), file});
     EXPECT_EQ(result.exitCode, 0) << int(code) << result.err;
     EXPECT_TRUE(result.out == cli::Utf16ToUtf8(ApplyOperation(text, code))) << int(code);

@@ -324,6 +324,8 @@ TEST(ToolBadInput, NamesFileAndOffsetExitsTwoAndLeavesTheFile) {
       {"UTF-16LE unpaired high at the end", "\xFF\xFE\n\0\n\0\x00\xD8"s, {}, 6},
       {"UTF-16BE lone low", "\xFE\xFF\0\n\0\n\xDC\x00\0b"s, {}, 6},
       {"UTF-16LE odd length", "\xFF\xFE\n\0\n\0b"s, {}, 6},
+      {"UTF-16LE odd length after a lone surrogate", "\xFF\xFE\n\0\x00\xDC\n\0b"s, {}, 8},
+      {"UTF-16BE lone surrogate past the first parts", "\xFE\xFF" + std::string(1 << 20, '\0') + "\xD8\x00\0\n"s, {}, 2 + (1 << 20)},
       {"cp932 invalid trail byte", "\n\na\x81\x20", {"--encoding", "cp932"}, 3},
       {"cp932 truncated", "\n\nab\x82", {"--encoding", "cp932"}, 4},
       {"EUC-JP cut off", "\n\n\xB0", {"--encoding", "EUC-JP"}, 2},

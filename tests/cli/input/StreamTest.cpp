@@ -12,7 +12,9 @@
 #include "edit/EncodedText.h"
 #include "edit/Operation.h"
 #include "RandomText.h"
+#include "edit/WholeTextEdit.h"
 #include "input/StreamEditor.h"
+#include "support/Descriptor.h"
 #include "encoding/Utf.h"
 
 namespace {
@@ -31,12 +33,27 @@ struct TStreamed {
   std::size_t faultAt = cli::kAllValid;
 };
 
+// How the parts are fed: the text's checker and code units, and for input
+// that can be read again, from how many held bytes a blank line start is
+// let go of (0: held, as for a pipe).
+struct TFeeding {
+  const cli::TByteChecker& checker;
+  cli::TUnitLayout layout = cli::TUnitLayout::Bytes;
+  std::size_t letGoAt = 0;
+};
+
 TStreamed Stream(const cli::TOperation& op, std::string_view bytes, std::mt19937& rng, std::size_t maxPart,
-                 bool refuseNul = false) {
+                 const TFeeding& feeding) {
   TStreamed result;
-  const cli::TUtf8Checker checker(refuseNul);
   cli::TStringSink sink(result.out);
-  cli::TStreamEditor editor(op, checker, sink);
+  cli::TStreamEditor editor(op, feeding.checker, sink, 0, feeding.layout);
+  if (feeding.letGoAt > 0) {
+    editor.ReadAgainThrough(
+        [bytes](std::uint64_t at, char* into, std::size_t size) {
+          return bytes.copy(into, size, static_cast<std::size_t>(at));
+        },
+        feeding.letGoAt);
+  }
   try {
     for (std::size_t at = 0; at < bytes.size();) {
       const std::size_t part =
@@ -52,9 +69,42 @@ TStreamed Stream(const cli::TOperation& op, std::string_view bytes, std::mt19937
   return result;
 }
 
+TStreamed Stream(const cli::TOperation& op, std::string_view bytes, std::mt19937& rng, std::size_t maxPart,
+                 bool refuseNul = false) {
+  const cli::TUtf8Checker checker(refuseNul);
+  return Stream(op, bytes, rng, maxPart, {checker});
+}
+
 // The reference: the backward walk over the whole text.
-std::string WholeResult(const cli::TOperation& op, std::string_view text) {
+template <class Unit>
+std::basic_string<Unit> WholeResult(const cli::TOperation& op, std::basic_string_view<Unit> text) {
   return op.IsLimit() ? cli::LimitBlankRuns(text, op.max) : units::ApplyOperationTo(text, op.code);
+}
+
+std::string WholeResult(const cli::TOperation& op, std::string_view text) { return WholeResult<char>(op, text); }
+
+// UTF-16 units as a file stores them.
+std::string Stored(std::u16string_view units, cli::TUnitLayout layout) {
+  std::string bytes;
+  for (char16_t u : units) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    bytes += layout == cli::TUnitLayout::Utf16BE ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  return bytes;
+}
+
+// Random text with surrogate pairs (for `b`) and, when wide, long blank
+// and white stretches (each space thirty times).
+std::u16string RandomUtf16(std::mt19937& rng, bool wide) {
+  std::u16string text;
+  for (char16_t u : testsupport::RandomText(rng, 16)) {
+    if (u == u'b') {
+      text += u"\U0001F600";
+    } else {
+      text.append(wide && u == u' ' ? 30 : 1, u);
+    }
+  }
+  return text;
 }
 
 std::string Describe(const cli::TOperation& op, const std::string& text) {
@@ -73,6 +123,99 @@ TEST(StreamedEdit, RandomPartsGiveTheWholeTextsResult) {
       ASSERT_EQ(streamed.faultAt, cli::kAllValid) << Describe(op, text);
       ASSERT_EQ(streamed.out, whole) << Describe(op, text);
       ASSERT_EQ(streamed.changed, whole != text) << Describe(op, text);
+    }
+  }
+}
+
+// UTF-16 as stored, both byte orders: the walk over the units gives the
+// engine's result on them, wherever the parts cut (inside a unit or a pair
+// included), and so it does when the blank start of a line is let go of and
+// read again.
+TEST(StreamedEdit, Utf16PartsGiveTheWholeTextsResultInBothOrders) {
+  std::mt19937 rng(21);
+  const cli::TUnitLayout layouts[] = {cli::TUnitLayout::Utf16LE, cli::TUnitLayout::Utf16BE};
+  for (int i = 0; i < 3000; ++i) {
+    const std::u16string text = RandomUtf16(rng, i % 2 == 1);
+    const std::size_t maxPart = i % 3 == 0 ? 1 : i % 3 == 1 ? 3 : 64;
+    for (cli::TUnitLayout layout : layouts) {
+      const cli::TUtf16Checker checker(layout == cli::TUnitLayout::Utf16BE ? cli::TByteOrder::Big
+                                                                            : cli::TByteOrder::Little);
+      const std::string bytes = Stored(text, layout);
+      for (const cli::TOperation& op : kOperations) {
+        const std::string whole = Stored(WholeResult<char16_t>(op, text), layout);
+        for (std::size_t letGoAt : {0, 2}) {
+          const TStreamed streamed = Stream(op, bytes, rng, maxPart, {checker, layout, letGoAt});
+          ASSERT_EQ(streamed.faultAt, cli::kAllValid) << Describe(op, bytes);
+          ASSERT_EQ(streamed.out, whole) << Describe(op, bytes) << " let go at " << letGoAt;
+          ASSERT_EQ(streamed.changed, whole != bytes) << Describe(op, bytes);
+        }
+      }
+    }
+  }
+}
+
+// Bytes too: letting go of blank line starts and reading them again
+// changes nothing, whatever the operation.
+TEST(StreamedEdit, LettingGoOfBlankStartsChangesNothing) {
+  std::mt19937 rng(23);
+  const cli::TUtf8Checker checker(false);
+  for (int i = 0; i < 2000; ++i) {
+    const std::string text = cli::Utf16ToUtf8(RandomUtf16(rng, true));
+    for (const cli::TOperation& op : kOperations) {
+      const TStreamed streamed = Stream(op, text, rng, i % 2 == 0 ? 5 : 64, {checker, cli::TUnitLayout::Bytes, 1});
+      ASSERT_EQ(streamed.out, WholeResult(op, text)) << Describe(op, text);
+    }
+  }
+}
+
+// A line start let go of that reads back otherwise (not blank, or short)
+// means the input changed: the edit stops rather than print it.
+TEST(StreamedEdit, LineStartReadBackChangedIsReported) {
+  const std::string text = std::string(100, ' ') + "x\n";
+  const std::string changed[] = {std::string(50, ' ') + "y" + std::string(49, ' '), std::string(50, ' '),
+                                 std::string(50, ' ') + "\n" + std::string(49, ' ')};
+  const cli::TUtf8Checker checker(false);
+  for (const std::string& now : changed) {
+    std::string out;
+    cli::TStringSink sink(out);
+    cli::TStreamEditor editor({2, 0}, checker, sink);
+    editor.ReadAgainThrough(
+        [&now](std::uint64_t at, char* into, std::size_t size) { return std::string_view(now).substr(std::min<std::size_t>(at, now.size())).copy(into, size); },
+        8);
+    for (std::size_t at = 0; at < 100; at += 10) editor.Write(std::string_view(text).substr(at, 10));
+    EXPECT_LE(editor.Held(), 8u + 10u);
+    EXPECT_THROW(editor.Write("x\n"), cli::TChangedWhileRead) << testing::PrintToString(now);
+  }
+}
+
+// UTF-16 faults stop a stream at the offset the whole text gives, wherever
+// the parts cut; a text that does not decode gives no output past it.
+TEST(StreamedEdit, Utf16FaultsAtTheirOffsetInTheInput) {
+  struct TCase {
+    const char* label;
+    std::string bytes;  // little-endian
+    std::size_t faultAt;
+  };
+  const TCase cases[] = {
+      {"lone high surrogate", "a\0\n\0\n\0\x00\xD8" "b\0"s, 6},
+      {"lone low surrogate", "a\0\n\0\x00\xDC\n\0"s, 4},
+      {"high surrogate at the end", "a\0\n\0\n\0\x3D\xD8"s, 6},
+      {"odd byte at the end", "a\0\n\0\n\0b"s, 6},
+      {"surrogate after a long line", std::string(600, 'x') + "\x00\xDC"s, 600},
+  };
+  const cli::TUtf16Checker checker(cli::TByteOrder::Little);
+  std::mt19937 rng(3);
+  for (const TCase& c : cases) {
+    const cli::TDetectedEncoding encoding{{cli::TEncodingKind::Utf16LE, {}}, 0};
+    try {
+      cli::EditBytes(c.bytes, encoding, cli::TWholeTextEdit({2, 0}));
+      ADD_FAILURE() << c.label << ": the whole text decodes";
+    } catch (const cli::TDecodeError& e) {
+      EXPECT_EQ(e.offset, c.faultAt) << c.label << ": the whole text";
+    }
+    for (std::size_t maxPart : {1, 2, 3, 1000}) {
+      EXPECT_EQ(Stream({2, 0}, c.bytes, rng, maxPart, {checker, cli::TUnitLayout::Utf16LE}).faultAt, c.faultAt)
+          << c.label;
     }
   }
 }
