@@ -204,6 +204,10 @@ std::size_t TBasicBlankLineStream<Units>::LineEndFrom(std::size_t start) const {
 template <class Units>
 std::size_t TBasicBlankLineStream<Units>::LastCompleteLineEnd(std::size_t from, std::size_t to,
                                                              std::size_t skip) const {
+  // A long blank line start holds no break: one vector search tells.
+  if (from + skip >= to || Units::LineBreak(p_ + (from + skip) * Units::kSize, to - from - skip) == to - from - skip) {
+    return from;
+  }
   std::size_t t = to;
   while (t > from + skip && !IsLineBreak(At(t - 1))) --t;
   if (t == from + skip) return from;
