@@ -1,6 +1,7 @@
 #include "scan/Utf16Scan.h"
 
 #include <cstdint>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -10,20 +11,25 @@
 namespace cli {
 namespace {
 
-// The unit-wise forms: the scalar width, and the tails shorter than a vector.
+// The widths, as tags that pick a search's form (AtWidth).
+struct TAvx2Form {};
+struct TSse2Form {};
+struct TUnitForm {};
+
+// The unit-wise forms: the scalar width, and the tails (from i) shorter than a vector.
 template <TByteOrder kOrder>
 char16_t At(const char* p, std::size_t i) {
   return Utf16Unit(p, i, kOrder);
 }
 
 template <TByteOrder kOrder>
-std::size_t AboveSpaceUnits(const char* p, std::size_t i, std::size_t n) {
+std::size_t AboveSpace(TUnitForm, const char* p, std::size_t n, std::size_t i = 0) {
   while (i < n && At<kOrder>(p, i) <= 0x20) ++i;
   return i;
 }
 
 template <TByteOrder kOrder>
-std::size_t LineBreakUnits(const char* p, std::size_t i, std::size_t n) {
+std::size_t LineBreak(TUnitForm, const char* p, std::size_t n, std::size_t i = 0) {
   for (; i < n; ++i) {
     const char16_t u = At<kOrder>(p, i);
     if (u == u'\n' || u == u'\r') break;
@@ -32,7 +38,7 @@ std::size_t LineBreakUnits(const char* p, std::size_t i, std::size_t n) {
 }
 
 template <TByteOrder kOrder>
-bool SpaceOrTabUnits(const char* p, std::size_t i, std::size_t n) {
+bool SpaceOrTab(TUnitForm, const char* p, std::size_t n, std::size_t i = 0) {
   for (; i < n; ++i) {
     const char16_t u = At<kOrder>(p, i);
     if (u == u' ' || u == u'\t') return true;
@@ -41,14 +47,14 @@ bool SpaceOrTabUnits(const char* p, std::size_t i, std::size_t n) {
 }
 
 template <TByteOrder kOrder>
-std::size_t SurrogateUnits(const char* p, std::size_t i, std::size_t n) {
+std::size_t Surrogate(TUnitForm, const char* p, std::size_t n, std::size_t i = 0) {
   while (i < n && (At<kOrder>(p, i) & 0xF800) != 0xD800) ++i;
   return i;
 }
 
 // Line ends among units [i, n); crBefore: unit i - 1 is a CR already counted.
 template <TByteOrder kOrder>
-std::size_t LineEndUnits(const char* p, std::size_t i, std::size_t n, bool crBefore) {
+std::size_t LineEnds(TUnitForm, const char* p, std::size_t n, std::size_t i = 0, bool crBefore = false) {
   std::size_t count = 0;
   for (; i < n; ++i) {
     const char16_t u = At<kOrder>(p, i);
@@ -77,52 +83,52 @@ GW_AVX2 inline __m256i Equal(__m256i v, char16_t u) { return _mm256_cmpeq_epi16(
 GW_AVX2 inline std::size_t FirstUnit(std::uint32_t mask) { return static_cast<std::size_t>(__builtin_ctz(mask)) / 2; }
 
 template <TByteOrder kOrder>
-GW_AVX2 std::size_t FindAboveSpaceAvx2(const char* p, std::size_t n) {
+GW_AVX2 std::size_t AboveSpace(TAvx2Form, const char* p, std::size_t n) {
   std::size_t i = 0;
   for (; i + 16 <= n; i += 16) {
     const __m256i over = _mm256_subs_epu16(Load16Units<kOrder>(p + 2 * i), _mm256_set1_epi16(0x20));
     const std::uint32_t mask = ~Mask(_mm256_cmpeq_epi16(over, _mm256_setzero_si256()));
     if (mask != 0) return i + FirstUnit(mask);
   }
-  return AboveSpaceUnits<kOrder>(p, i, n);
+  return AboveSpace<kOrder>(TUnitForm{}, p, n, i);
 }
 
 template <TByteOrder kOrder>
-GW_AVX2 std::size_t FindLineBreakAvx2(const char* p, std::size_t n) {
+GW_AVX2 std::size_t LineBreak(TAvx2Form, const char* p, std::size_t n) {
   std::size_t i = 0;
   for (; i + 16 <= n; i += 16) {
     const __m256i v = Load16Units<kOrder>(p + 2 * i);
     const std::uint32_t mask = Mask(_mm256_or_si256(Equal(v, u'\n'), Equal(v, u'\r')));
     if (mask != 0) return i + FirstUnit(mask);
   }
-  return LineBreakUnits<kOrder>(p, i, n);
+  return LineBreak<kOrder>(TUnitForm{}, p, n, i);
 }
 
 template <TByteOrder kOrder>
-GW_AVX2 bool HasSpaceOrTabAvx2(const char* p, std::size_t n) {
+GW_AVX2 bool SpaceOrTab(TAvx2Form, const char* p, std::size_t n) {
   std::size_t i = 0;
   for (; i + 16 <= n; i += 16) {
     const __m256i v = Load16Units<kOrder>(p + 2 * i);
     if (Mask(_mm256_or_si256(Equal(v, u' '), Equal(v, u'\t'))) != 0) return true;
   }
-  return SpaceOrTabUnits<kOrder>(p, i, n);
+  return SpaceOrTab<kOrder>(TUnitForm{}, p, n, i);
 }
 
 template <TByteOrder kOrder>
-GW_AVX2 std::size_t FindSurrogateAvx2(const char* p, std::size_t n) {
+GW_AVX2 std::size_t Surrogate(TAvx2Form, const char* p, std::size_t n) {
   std::size_t i = 0;
   for (; i + 16 <= n; i += 16) {
     const __m256i top = _mm256_and_si256(Load16Units<kOrder>(p + 2 * i), _mm256_set1_epi16(static_cast<short>(0xF800)));
     const std::uint32_t mask = Mask(Equal(top, 0xD800));
     if (mask != 0) return i + FirstUnit(mask);
   }
-  return SurrogateUnits<kOrder>(p, i, n);
+  return Surrogate<kOrder>(TUnitForm{}, p, n, i);
 }
 
 // Each unit's CR and LF bits, two per unit; a CR whose LF is the next unit
 // is counted once, through the LF.
 template <TByteOrder kOrder>
-GW_AVX2 std::size_t CountLineEndsAvx2(const char* p, std::size_t n) {
+GW_AVX2 std::size_t LineEnds(TAvx2Form, const char* p, std::size_t n) {
   std::size_t count = 0;
   std::uint32_t carry = 0;  // 3 when the block before ended in CR
   std::size_t i = 0;
@@ -134,7 +140,7 @@ GW_AVX2 std::size_t CountLineEndsAvx2(const char* p, std::size_t n) {
     count += static_cast<std::size_t>(__builtin_popcount(lf) + __builtin_popcount(cr) - __builtin_popcount(pairs)) / 2;
     carry = cr >> 30;
   }
-  return count + LineEndUnits<kOrder>(p, i, n, carry != 0);
+  return count + LineEnds<kOrder>(TUnitForm{}, p, n, i, carry != 0);
 }
 #endif
 
@@ -153,52 +159,52 @@ inline __m128i Equal(__m128i v, char16_t u) { return _mm_cmpeq_epi16(v, _mm_set1
 inline std::size_t FirstUnitOf(std::uint32_t mask) { return static_cast<std::size_t>(__builtin_ctz(mask)) / 2; }
 
 template <TByteOrder kOrder>
-std::size_t FindAboveSpaceSse2(const char* p, std::size_t n) {
+std::size_t AboveSpace(TSse2Form, const char* p, std::size_t n) {
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m128i over = _mm_subs_epu16(Load8Units<kOrder>(p + 2 * i), _mm_set1_epi16(0x20));
     const std::uint32_t mask = ~Mask(_mm_cmpeq_epi16(over, _mm_setzero_si128())) & 0xFFFF;
     if (mask != 0) return i + FirstUnitOf(mask);
   }
-  return AboveSpaceUnits<kOrder>(p, i, n);
+  return AboveSpace<kOrder>(TUnitForm{}, p, n, i);
 }
 
 template <TByteOrder kOrder>
-std::size_t FindLineBreakSse2(const char* p, std::size_t n) {
+std::size_t LineBreak(TSse2Form, const char* p, std::size_t n) {
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m128i v = Load8Units<kOrder>(p + 2 * i);
     const std::uint32_t mask = Mask(_mm_or_si128(Equal(v, u'\n'), Equal(v, u'\r')));
     if (mask != 0) return i + FirstUnitOf(mask);
   }
-  return LineBreakUnits<kOrder>(p, i, n);
+  return LineBreak<kOrder>(TUnitForm{}, p, n, i);
 }
 
 template <TByteOrder kOrder>
-bool HasSpaceOrTabSse2(const char* p, std::size_t n) {
+bool SpaceOrTab(TSse2Form, const char* p, std::size_t n) {
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m128i v = Load8Units<kOrder>(p + 2 * i);
     if (Mask(_mm_or_si128(Equal(v, u' '), Equal(v, u'\t'))) != 0) return true;
   }
-  return SpaceOrTabUnits<kOrder>(p, i, n);
+  return SpaceOrTab<kOrder>(TUnitForm{}, p, n, i);
 }
 
 template <TByteOrder kOrder>
-std::size_t FindSurrogateSse2(const char* p, std::size_t n) {
+std::size_t Surrogate(TSse2Form, const char* p, std::size_t n) {
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m128i top = _mm_and_si128(Load8Units<kOrder>(p + 2 * i), _mm_set1_epi16(static_cast<short>(0xF800)));
     const std::uint32_t mask = Mask(Equal(top, 0xD800));
     if (mask != 0) return i + FirstUnitOf(mask);
   }
-  return SurrogateUnits<kOrder>(p, i, n);
+  return Surrogate<kOrder>(TUnitForm{}, p, n, i);
 }
 
 // A counter per lane, as for bytes (no popcount in SSE2): each block looks
 // at the unit after it, so blocks stop one unit short of the end.
 template <TByteOrder kOrder>
-std::size_t CountLineEndsSse2(const char* p, std::size_t n) {
+std::size_t LineEnds(TSse2Form, const char* p, std::size_t n) {
   const __m128i one = _mm_set1_epi16(1);
   std::size_t ends = 0;
   std::size_t i = 0;
@@ -216,97 +222,53 @@ std::size_t CountLineEndsSse2(const char* p, std::size_t n) {
     ends += static_cast<std::size_t>(sums[0]) + static_cast<std::size_t>(sums[1]) + static_cast<std::size_t>(sums[2]) +
             static_cast<std::size_t>(sums[3]);
   }
-  return ends + LineEndUnits<kOrder>(p, i, n, false);
+  return ends + LineEnds<kOrder>(TUnitForm{}, p, n, i);
 }
 #endif
 
-template <TByteOrder kOrder>
-std::size_t FindAboveSpaceIn(const char* p, std::size_t n) {
-  // Most lines start with a unit above U+0020.
-  if (n == 0 || At<kOrder>(p, 0) > 0x20) return 0;
+// Calls f with the tag of the width in use.
+template <class F>
+auto AtWidth(F f) {
   switch (VectorWidth()) {
 #ifdef GW_X86
-    case TVectorWidth::Avx2: return FindAboveSpaceAvx2<kOrder>(p, n);
+    case TVectorWidth::Avx2: return f(TAvx2Form{});
 #endif
 #ifdef __SSE2__
-    case TVectorWidth::Sse2: return FindAboveSpaceSse2<kOrder>(p, n);
+    case TVectorWidth::Sse2: return f(TSse2Form{});
 #endif
-    default: return AboveSpaceUnits<kOrder>(p, 0, n);
+    default: return f(TUnitForm{});
   }
 }
 
-template <TByteOrder kOrder>
-std::size_t FindLineBreakIn(const char* p, std::size_t n) {
-  switch (VectorWidth()) {
-#ifdef GW_X86
-    case TVectorWidth::Avx2: return FindLineBreakAvx2<kOrder>(p, n);
-#endif
-#ifdef __SSE2__
-    case TVectorWidth::Sse2: return FindLineBreakSse2<kOrder>(p, n);
-#endif
-    default: return LineBreakUnits<kOrder>(p, 0, n);
-  }
-}
-
-template <TByteOrder kOrder>
-bool HasSpaceOrTabIn(const char* p, std::size_t n) {
-  switch (VectorWidth()) {
-#ifdef GW_X86
-    case TVectorWidth::Avx2: return HasSpaceOrTabAvx2<kOrder>(p, n);
-#endif
-#ifdef __SSE2__
-    case TVectorWidth::Sse2: return HasSpaceOrTabSse2<kOrder>(p, n);
-#endif
-    default: return SpaceOrTabUnits<kOrder>(p, 0, n);
-  }
-}
-
-template <TByteOrder kOrder>
-std::size_t CountLineEndsIn(const char* p, std::size_t n) {
-  switch (VectorWidth()) {
-#ifdef GW_X86
-    case TVectorWidth::Avx2: return CountLineEndsAvx2<kOrder>(p, n);
-#endif
-#ifdef __SSE2__
-    case TVectorWidth::Sse2: return CountLineEndsSse2<kOrder>(p, n);
-#endif
-    default: return LineEndUnits<kOrder>(p, 0, n, false);
-  }
-}
-
-template <TByteOrder kOrder>
-std::size_t FindSurrogateIn(const char* p, std::size_t n) {
-  switch (VectorWidth()) {
-#ifdef GW_X86
-    case TVectorWidth::Avx2: return FindSurrogateAvx2<kOrder>(p, n);
-#endif
-#ifdef __SSE2__
-    case TVectorWidth::Sse2: return FindSurrogateSse2<kOrder>(p, n);
-#endif
-    default: return SurrogateUnits<kOrder>(p, 0, n);
-  }
+// Calls f with the byte order as a constant.
+template <class F>
+auto InOrder(TByteOrder order, F f) {
+  if (order == TByteOrder::Big) return f(std::integral_constant<TByteOrder, TByteOrder::Big>{});
+  return f(std::integral_constant<TByteOrder, TByteOrder::Little>{});
 }
 
 }  // namespace
 
 std::size_t FindAboveSpace16(const char* p, std::size_t n, TByteOrder order) {
-  return order == TByteOrder::Big ? FindAboveSpaceIn<TByteOrder::Big>(p, n) : FindAboveSpaceIn<TByteOrder::Little>(p, n);
+  // Most lines start with a unit above U+0020.
+  if (n == 0 || Utf16Unit(p, 0, order) > 0x20) return 0;
+  return InOrder(order, [&](auto o) { return AtWidth([&](auto w) { return AboveSpace<decltype(o)::value>(w, p, n); }); });
 }
 
 std::size_t FindLineBreak16(const char* p, std::size_t n, TByteOrder order) {
-  return order == TByteOrder::Big ? FindLineBreakIn<TByteOrder::Big>(p, n) : FindLineBreakIn<TByteOrder::Little>(p, n);
+  return InOrder(order, [&](auto o) { return AtWidth([&](auto w) { return LineBreak<decltype(o)::value>(w, p, n); }); });
 }
 
 bool HasSpaceOrTab16(const char* p, std::size_t n, TByteOrder order) {
-  return order == TByteOrder::Big ? HasSpaceOrTabIn<TByteOrder::Big>(p, n) : HasSpaceOrTabIn<TByteOrder::Little>(p, n);
+  return InOrder(order, [&](auto o) { return AtWidth([&](auto w) { return SpaceOrTab<decltype(o)::value>(w, p, n); }); });
 }
 
 std::size_t CountLineEnds16(const char* p, std::size_t n, TByteOrder order) {
-  return order == TByteOrder::Big ? CountLineEndsIn<TByteOrder::Big>(p, n) : CountLineEndsIn<TByteOrder::Little>(p, n);
+  return InOrder(order, [&](auto o) { return AtWidth([&](auto w) { return LineEnds<decltype(o)::value>(w, p, n); }); });
 }
 
 std::size_t FindSurrogate16(const char* p, std::size_t n, TByteOrder order) {
-  return order == TByteOrder::Big ? FindSurrogateIn<TByteOrder::Big>(p, n) : FindSurrogateIn<TByteOrder::Little>(p, n);
+  return InOrder(order, [&](auto o) { return AtWidth([&](auto w) { return Surrogate<decltype(o)::value>(w, p, n); }); });
 }
 
 }  // namespace cli
