@@ -12,6 +12,10 @@ namespace {
 
 bool IsLineBreak(unsigned u) { return u == '\n' || u == '\r'; }
 
+// Stretches from this many units on are searched for a line break before
+// being walked back.
+constexpr std::size_t kLongSpan = 256;
+
 // A line let go of is read again in parts of this size.
 constexpr std::size_t kReadAgainSize = std::size_t{1} << 19;
 
@@ -204,10 +208,11 @@ std::size_t TBasicBlankLineStream<Units>::LineEndFrom(std::size_t start) const {
 template <class Units>
 std::size_t TBasicBlankLineStream<Units>::LastCompleteLineEnd(std::size_t from, std::size_t to,
                                                              std::size_t skip) const {
-  // A long blank line start holds no break: one vector search tells.
-  if (from + skip >= to || Units::LineBreak(p_ + (from + skip) * Units::kSize, to - from - skip) == to - from - skip) {
-    return from;
-  }
+  if (from + skip >= to) return from;
+  // A long blank line start holds no break: one vector search tells. Short
+  // stretches (most runs of blank lines) are cheaper walked back.
+  const std::size_t span = to - from - skip;
+  if (span >= kLongSpan && Units::LineBreak(p_ + (from + skip) * Units::kSize, span) == span) return from;
   std::size_t t = to;
   while (t > from + skip && !IsLineBreak(At(t - 1))) --t;
   if (t == from + skip) return from;
