@@ -286,28 +286,28 @@ std::size_t CountLineEnds(const char16_t* p, std::size_t n) { return LineEndUnit
 namespace {
 
 // Just after the last line end in [0, to), or 0; text[to] is looked at.
-std::size_t LastLineEnd(std::string_view text, std::size_t to) {
+template <class Unit>
+std::size_t LastLineEnd(std::basic_string_view<Unit> text, std::size_t to) {
   for (std::size_t j = to; j > 0; --j) {
-    const char c = text[j - 1];
-    if (c == '\n' || (c == '\r' && (j == text.size() || text[j] != '\n'))) return j;
+    const Unit c = text[j - 1];
+    if (c == Unit('\n') || (c == Unit('\r') && (j == text.size() || text[j] != Unit('\n')))) return j;
   }
   return 0;
 }
 
-}  // namespace
-
-TLineEndsPassed PassLineEnds(std::string_view text, std::int64_t& lines, bool atEnd) {
+template <class Unit>
+TLineEndsPassed PassLineEndsIn(std::basic_string_view<Unit> text, std::int64_t& lines, bool atEnd) {
   TLineEndsPassed passed;
-  const char* p = text.data();
+  const Unit* p = text.data();
   const std::size_t n = text.size();
   constexpr std::size_t kBlock = 4096;
   std::size_t i = 0;
   // Whole blocks that hold fewer ends than lines are left are passed by
-  // counting; the block that holds the last one is walked byte by byte. A
+  // counting; the block that holds the last one is walked unit by unit. A
   // block that ends in the CR of a CR LF leaves that end to the next block.
   bool blockEnds = false;
   while (lines > 0 && n - i > kBlock) {
-    const bool crLfAcross = p[i + kBlock - 1] == '\r' && p[i + kBlock] == '\n';
+    const bool crLfAcross = p[i + kBlock - 1] == Unit('\r') && p[i + kBlock] == Unit('\n');
     const auto ends = static_cast<std::int64_t>(CountLineEnds(p + i, kBlock) - (crLfAcross ? 1 : 0));
     if (ends >= lines) break;
     lines -= ends;
@@ -317,18 +317,28 @@ TLineEndsPassed PassLineEnds(std::string_view text, std::int64_t& lines, bool at
   // A CR just before i with an LF at i is no end: the LF is.
   if (blockEnds) passed.lastEnd = LastLineEnd(text.substr(0, i + 1), i);
   for (; lines > 0 && i < n; ++i) {
-    if (p[i] == '\n') {
+    if (p[i] == Unit('\n')) {
       --lines;
       passed.lastEnd = i + 1;
-    } else if (p[i] == '\r') {
+    } else if (p[i] == Unit('\r')) {
       if (i + 1 == n && !atEnd) break;  // an LF may still follow
-      if (i + 1 < n && p[i + 1] == '\n') continue;  // the LF ends the line
+      if (i + 1 < n && p[i + 1] == Unit('\n')) continue;  // the LF ends the line
       --lines;
       passed.lastEnd = i + 1;
     }
   }
   passed.decided = i;
   return passed;
+}
+
+}  // namespace
+
+TLineEndsPassed PassLineEnds(std::string_view text, std::int64_t& lines, bool atEnd) {
+  return PassLineEndsIn(text, lines, atEnd);
+}
+
+TLineEndsPassed PassLineEnds(std::u16string_view text, std::int64_t& lines, bool atEnd) {
+  return PassLineEndsIn(text, lines, atEnd);
 }
 
 }  // namespace cli
