@@ -11,7 +11,6 @@
 #include "input/FileParts.h"
 #include "input/OutputSinks.h"
 #include "input/StreamEditor.h"
-#include "lines/LineRangeStream.h"
 #include "support/Descriptor.h"
 #include "support/Threads.h"
 
@@ -45,10 +44,8 @@ bool FileChecks(int fd, off_t from, off_t end, const TByteChecker& checker) {
   }
 }
 
-// The file's body, read part by part, through editor (a TStreamEditor or a
-// TLineRangeStream).
-template <class Editor>
-bool EditParts(int fd, off_t bodyStart, const struct stat& opened, Editor& editor) {
+// The file's body, read part by part, through editor.
+bool EditParts(int fd, off_t bodyStart, const struct stat& opened, TStreamEditor& editor) {
   off_t at = bodyStart;
   for (;;) {
     const std::size_t part = ReadAt(fd, editor.Reserve(kFileReadSize), PartAt(at, opened.st_size), at);
@@ -69,8 +66,6 @@ bool EditParts(int fd, off_t bodyStart, const struct stat& opened, Editor& edito
 }  // namespace
 
 std::optional<bool> EditFileInParts(int fd, const TInputOptions& options, TStreamSink& sink) {
-  // --lines with `limit` edits the selected lines directly, on the whole text.
-  if (options.lines && options.op.IsLimit()) return std::nullopt;
   const off_t start = lseek(fd, 0, SEEK_CUR);
   if (start != 0) return std::nullopt;
   struct stat opened {};
@@ -94,11 +89,7 @@ std::optional<bool> EditFileInParts(int fd, const TInputOptions& options, TStrea
     return std::nullopt;
   }
   sink.Put(std::string_view(head, encoding.bomSize));
-  if (options.lines) {
-    TLineRangeStream editor(options.op, *options.lines, sink);
-    return EditParts(fd, bodyStart, opened, editor);
-  }
-  if (threaded) {
+  if (threaded && !options.lines) {
     // Text with few places to cut (long runs of blank lines, long lines) is
     // edited on one thread, in bounded memory.
     const std::vector<off_t> starts = CutIntoParts(fd, bodyStart, opened.st_size);
@@ -110,7 +101,7 @@ std::optional<bool> EditFileInParts(int fd, const TInputOptions& options, TStrea
     }
   }
   const TUtf8Boundaries checked;
-  TStreamEditor editor(options.op, checked, sink, encoding.bomSize);
+  TStreamEditor editor(options.op, checked, sink, encoding.bomSize, options.lines);
   return EditParts(fd, bodyStart, opened, editor);
 }
 

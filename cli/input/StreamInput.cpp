@@ -68,7 +68,7 @@ bool EditUtf8Stream(int fd, std::string head, bool eof, std::size_t bomSize, con
   TOutputSink out;
   TNullSink none;
   TStreamSink& sink = options.check ? static_cast<TStreamSink&>(none) : out;
-  TStreamEditor editor(options.op, checker, sink, bomSize);
+  TStreamEditor editor(options.op, checker, sink, bomSize, options.lines);
   std::string early = detected ? head : std::string();
   bool keepEarly = detected;
   try {

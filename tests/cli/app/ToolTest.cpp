@@ -209,10 +209,10 @@ TEST(ToolLines, OnlyTheGivenLinesChange) {
   EXPECT_EQ(limited.out, "a\r\n\r\n\r\nb\r\nc\r\n\r\n");
 }
 
-// The editor's texts end at the first NUL: a range that holds one is refused
-// before any line is written (also the lines before the range, and those of
-// a file read in several parts), and -i leaves the file; a NUL outside the
-// range is kept.
+// The editor's texts end at the first NUL, so the plug-in cannot work on the
+// lines: a file whose range holds one is refused before any line is written
+// (also the lines before the range, and those of a file read in several
+// parts), and -i leaves the file; a NUL outside the range is kept.
 TEST(ToolLines, NulInsideTheRangeIsRefusedBeforeAnythingIsWritten) {
   TTempDir dir;
   std::string lines;  // more than one read, many pieces
