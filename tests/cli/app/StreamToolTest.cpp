@@ -184,6 +184,8 @@ TEST(ToolStream, PipedInputsAsFilesWouldBe) {
       {"UTF-8 mark kept", {"collapse"}, "\xEF\xBB\xBF" "a\n\n\nb", 0, "\xEF\xBB\xBF" "a\n\r\nb", ""},
       {"only a mark", {"delete"}, "\xEF\xBB\xBF", 0, "\xEF\xBB\xBF", ""},
       {"UTF-16LE read whole", {"delete"}, "\xFF\xFE" "a\0\n\0\n\0b\0"s, 0, "\xFF\xFE" "a\0\n\0b\0"s, ""},
+      {"UTF-16LE under --lines: the run before the range stays", {"collapse", "--lines", "4:9"},
+       "\xFF\xFE" "\n\0\n\0\n\0a\0\n\0\n\0\n\0"s, 0, "\xFF\xFE" "\n\0\n\0\n\0a\0\n\0\r\0\n\0"s, ""},
       {"empty input", {"double"}, "", 0, "", ""},
       {"check lists a change", {"collapse", "--check"}, "a\n\n\nb\n", 1, "<stdin>\n", ""},
       {"check with one CR LF run", {"collapse", "--check"}, "a\r\n\r\nb\n", 0, "", ""},
