@@ -3,8 +3,7 @@
 # in turn.
 #   bench/builds_compared.sh OLD NEW [pairs] [size-in-MB]
 # OLD and NEW are gapwright binaries: say an older commit's Release build
-# against this tree's (bench/cli_vs_peers.sh builds one in build/release),
-# or this tree built with -DGAPWRIGHT_BLOCK_CACHE=OFF against the default.
+# against this tree's (bench/cli_vs_peers.sh builds one in build/release).
 # Generates a UTF-8 text of size-in-MB (default 100) with CR LF terminators
 # (bench/texts.py) and the same text in cp932, EUC-JP and UTF-16LE, a
 # quarter of it in UTF-32LE (through iconv), 1,000,000 lines in UTF-8 and in
@@ -16,7 +15,7 @@
 # for CPU time (user + system). A ratio above 1 is NEW slower.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-[ $# -ge 2 ] || { sed -n '2,16p' "$0" >&2; exit 2; }
+[ $# -ge 2 ] || { sed -n '2,15p' "$0" >&2; exit 2; }
 old=$(readlink -f "$1")
 new=$(readlink -f "$2")
 pairs=${3:-7}

@@ -39,6 +39,7 @@ class TIdentityEdit : public cli::TTextEdit {
   std::u16string Apply(std::u16string_view text) const override {
     return *(utf16 = std::u16string(text));
   }
+  void Emit(std::string_view bytes, std::string_view, const cli::TByteSink& sink) const override { sink(bytes); }
 };
 
 constexpr std::uint8_t kSelectors = 7;

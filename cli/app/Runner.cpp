@@ -121,13 +121,9 @@ bool Process(const std::string& name, const TInputOptions& options, const TTextE
   const TFileDescriptor file(name == kStdin ? -1 : OpenForReading(name));
   const int fd = name == kStdin ? STDIN_FILENO : file.Get();
   if (!options.check) RefuseOutputAsInput(fd, output);
-  // Pipes, FIFOs and terminals stream, except under --lines; UTF-8 files are
-  // read in parts.
-  if (IsStreamInput(fd)) {
-    if (!options.lines) return EditStream(fd, options, edit);
-  } else if (const auto changed = EditFileInParts(fd, options)) {
-    return *changed;
-  }
+  // Pipes, FIFOs and terminals stream; UTF-8 files are read in parts.
+  if (IsStreamInput(fd)) return EditStream(fd, options, edit);
+  if (const auto changed = EditFileInParts(fd, options)) return *changed;
   return EditWholeInput(fd, name, options, edit, err);
 }
 

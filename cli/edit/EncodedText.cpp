@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "encoding/ByteCheck.h"
 #include "encoding/Iconv.h"
@@ -19,8 +20,14 @@ void EditUtf8(std::string_view bom, std::string_view body, bool checked, const T
   const unsigned threads = body.size() >= kThreadedCheck ? WorkerThreads() : 1;
   const std::size_t bad = checked ? kAllValid : FindInvalid(body, TUtf8Checker(), threads);
   if (bad != kAllValid) throw TDecodeError("invalid UTF-8", bom.size() + bad);
-  sink(bom);
-  edit.Emit(body, sink);
+  // The mark goes out with the first piece: an edit that refuses the text
+  // (--lines on lines holding NUL) leaves nothing written.
+  bool marked = false;
+  edit.Emit(body, [&](std::string_view piece) {
+    if (!std::exchange(marked, true)) sink(bom);
+    sink(piece);
+  });
+  if (!marked) sink(bom);
 }
 
 struct TJapaneseEncoding {

@@ -19,18 +19,15 @@ class TTextEdit {
   virtual std::u16string Apply(std::u16string_view utf16) const = 0;
   // Appends the edited text to out.
   virtual void ApplyTo(std::string_view utf8, std::string& out) const { out += Apply(utf8); }
-  // The same on bytes of an encoding that writes U+0000 to U+0020 as those
-  // single bytes, never uses such a byte inside another character, and
-  // writes U+3000 as fullWidthSpace: cp932 (81 40) and EUC-JP (A1 A1). By
-  // default through Apply on UTF-16 stand-ins for the bytes (StandIns.h).
-  virtual void ApplyTo(std::string_view bytes, std::string_view fullWidthSpace, std::string& out) const;
   // Hands the edited text to sink in order, as one piece or several.
   virtual void Emit(std::string_view utf8, const TByteSink& sink) const { sink(Apply(utf8)); }
-  // The same on bytes, as ApplyTo takes them.
-  virtual void Emit(std::string_view bytes, std::string_view fullWidthSpace, const TByteSink& sink) const {
-    std::string out;
-    ApplyTo(bytes, fullWidthSpace, out);
-    sink(out);
+  // The same on bytes of an encoding that writes U+0000 to U+0020 as those
+  // single bytes, never uses such a byte inside another character, and
+  // writes U+3000 as fullWidthSpace: cp932 (81 40) and EUC-JP (A1 A1).
+  virtual void Emit(std::string_view bytes, std::string_view fullWidthSpace, const TByteSink& sink) const = 0;
+  // Appends what Emit hands on to out.
+  virtual void ApplyTo(std::string_view bytes, std::string_view fullWidthSpace, std::string& out) const {
+    Emit(bytes, fullWidthSpace, [&out](std::string_view piece) { out += piece; });
   }
 };
 

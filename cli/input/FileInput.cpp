@@ -11,7 +11,6 @@
 #include "input/FileParts.h"
 #include "input/OutputSinks.h"
 #include "input/StreamEditor.h"
-#include "lines/LineRangeStream.h"
 #include "support/Descriptor.h"
 #include "support/Threads.h"
 
@@ -56,10 +55,8 @@ std::optional<TUnitLayout> LayoutOf(TEncodingKind kind) {
   }
 }
 
-// The file's body, read part by part, through editor (a TStreamEditor or a
-// TLineRangeStream).
-template <class Editor>
-bool EditParts(int fd, off_t bodyStart, const struct stat& opened, Editor& editor) {
+// The file's body, read part by part, through editor.
+bool EditParts(int fd, off_t bodyStart, const struct stat& opened, TStreamEditor& editor) {
   off_t at = bodyStart;
   for (;;) {
     const std::size_t part = ReadAt(fd, editor.Reserve(kFileReadSize), PartAt(at, opened.st_size), at);
@@ -80,8 +77,6 @@ bool EditParts(int fd, off_t bodyStart, const struct stat& opened, Editor& edito
 }  // namespace
 
 std::optional<bool> EditFileInParts(int fd, const TInputOptions& options, TStreamSink& sink) {
-  // --lines with `limit` edits the selected lines directly, on the whole text.
-  if (options.lines && options.op.IsLimit()) return std::nullopt;
   const off_t start = lseek(fd, 0, SEEK_CUR);
   if (start != 0) return std::nullopt;
   struct stat opened {};
@@ -112,11 +107,7 @@ std::optional<bool> EditFileInParts(int fd, const TInputOptions& options, TStrea
     return std::nullopt;
   }
   sink.Put(std::string_view(head, encoding.bomSize));
-  if (options.lines) {
-    TLineRangeStream editor(options.op, *options.lines, sink);
-    return EditParts(fd, bodyStart, opened, editor);
-  }
-  if (threaded) {
+  if (threaded && !options.lines) {
     // Text with few places to cut (long runs of blank lines, long lines) is
     // edited on one thread, in bounded memory.
     const std::vector<off_t> starts = CutIntoParts(fd, bodyStart, opened.st_size);
@@ -130,7 +121,7 @@ std::optional<bool> EditFileInParts(int fd, const TInputOptions& options, TStrea
   const TUtf8Boundaries utf8Boundaries;
   const TUtf16Boundaries utf16Boundaries;
   const TByteChecker& boundaries = utf16 ? static_cast<const TByteChecker&>(utf16Boundaries) : utf8Boundaries;
-  TStreamEditor editor(options.op, boundaries, sink, encoding.bomSize, *layout);
+  TStreamEditor editor(options.op, boundaries, sink, encoding.bomSize, *layout, options.lines);
   // The blank start of a long line is read again from the file, not held.
   editor.ReadAgainThrough([fd, end = opened.st_size](std::uint64_t at, char* into, std::size_t size) {
     return ReadAt(fd, into, std::min(size, PartAt(static_cast<off_t>(at), end)), static_cast<off_t>(at));

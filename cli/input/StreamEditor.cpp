@@ -5,11 +5,16 @@
 #include <utility>
 
 #include "encoding/DecodeError.h"
+#include "lines/LineRangeWalk.h"
 
 namespace cli {
+
 TStreamEditor::TStreamEditor(const TOperation& op, const TByteChecker& checker, TStreamSink& sink,
-                             std::size_t offset, TUnitLayout layout)
-    : walk_(MakeBlankLineWalk(op, layout)), checker_(checker), sink_(sink), offset_(offset) {}
+                             std::size_t offset, TUnitLayout layout, const std::optional<TLineRange>& lines)
+    : walk_(lines ? MakeLineRangeWalk(op, *lines, layout, offset) : MakeBlankLineWalk(op, layout)),
+      checker_(checker),
+      sink_(sink),
+      offset_(offset) {}
 
 void TStreamEditor::ReadAgainThrough(TInputReadAt readAt, std::size_t letGoAt) {
   letGo_.readAt = std::move(readAt);

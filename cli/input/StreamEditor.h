@@ -1,19 +1,22 @@
 // An operation on input that arrives in parts (a pipe, a terminal, a file
-// read part by part): each part is checked, edited as far as its lines are
-// complete and sent on at once. Memory holds one read and the blank start of
-// the current line; for input that can be read again, not even that.
+// read part by part), on the whole text or on lines A to B: each part is
+// checked, edited as far as its lines are complete and sent on at once.
+// Memory holds one read and the blank start of the current line; for input
+// that can be read again, not even that.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "edit/BlankLineStream.h"
 #include "edit/StreamSink.h"
 #include "encoding/ByteCheck.h"
+#include "lines/LineRange.h"
 
 namespace cli {
 
@@ -25,9 +28,10 @@ using TInputReadAt = std::function<std::size_t(std::uint64_t at, char* into, std
 class TStreamEditor {
  public:
   // offset: where the edited bytes start in the input (after a byte-order
-  // mark); layout: the text's code units, which checker keeps whole.
+  // mark); layout: the text's code units, which checker keeps whole;
+  // lines: only those are edited (--lines), the rest passes on.
   TStreamEditor(const TOperation& op, const TByteChecker& checker, TStreamSink& sink, std::size_t offset = 0,
-                TUnitLayout layout = TUnitLayout::Bytes);
+                TUnitLayout layout = TUnitLayout::Bytes, const std::optional<TLineRange>& lines = std::nullopt);
 
   // For input that can be read again: the blank start of a line, once
   // letGoAt bytes of it are held, is let go of and read again through

@@ -80,7 +80,7 @@ bool EditUtf8Stream(int fd, const std::string& head, bool eof, std::size_t bomSi
   TOutputSink out;
   TNullSink none;
   TStreamSink& sink = options.check ? static_cast<TStreamSink&>(none) : out;
-  TStreamEditor editor(options.op, checker, sink, bomSize);
+  TStreamEditor editor(options.op, checker, sink, bomSize, TUnitLayout::Bytes, options.lines);
   std::string early = detected ? head : std::string();
   bool keepEarly = detected;
   try {
@@ -109,7 +109,8 @@ bool EditUtf16Stream(int fd, const std::string& head, bool eof, const TDetectedE
   TOutputSink out;
   TNullSink none;
   TStreamSink& sink = options.check ? static_cast<TStreamSink&>(none) : out;
-  TStreamEditor editor(options.op, checker, sink, encoding.bomSize, big ? TUnitLayout::Utf16BE : TUnitLayout::Utf16LE);
+  TStreamEditor editor(options.op, checker, sink, encoding.bomSize, big ? TUnitLayout::Utf16BE : TUnitLayout::Utf16LE,
+                       options.lines);
   sink.Put(std::string_view(head).substr(0, encoding.bomSize));
   editor.Write(std::string_view(head).substr(encoding.bomSize));
   FeedRest(fd, eof, editor, [](std::string_view) {});

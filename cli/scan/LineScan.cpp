@@ -1,6 +1,9 @@
 #include "scan/LineScan.h"
 
 #include <cstdint>
+#include <type_traits>
+
+#include "scan/Utf16Scan.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -285,50 +288,83 @@ std::size_t CountLineEnds(const char16_t* p, std::size_t n) { return LineEndUnit
 
 namespace {
 
-// Just after the last line end in [0, to), or 0; text[to] is looked at.
-std::size_t LastLineEnd(std::string_view text, std::size_t to) {
+// Units read through Text: Text::At(i) the unit, Text::Ends(i, n) the line
+// ends among the n units from i, as CountLineEnds counts them.
+template <class Unit>
+struct TUnitText {
+  const Unit* p;
+  std::size_t n;
+  unsigned At(std::size_t i) const { return static_cast<std::make_unsigned_t<Unit>>(p[i]); }
+  std::size_t Ends(std::size_t i, std::size_t count) const { return CountLineEnds(p + i, count); }
+};
+
+struct TStoredUtf16Text {
+  const char* p;
+  std::size_t n;
+  TByteOrder order;
+  unsigned At(std::size_t i) const { return Utf16Unit(p, i, order); }
+  std::size_t Ends(std::size_t i, std::size_t count) const { return CountLineEnds16(p + 2 * i, count, order); }
+};
+
+// Just after the last line end in [0, to), or 0; unit `to` is looked at
+// when there is one.
+template <class Text>
+std::size_t LastLineEnd(const Text& text, std::size_t to) {
   for (std::size_t j = to; j > 0; --j) {
-    const char c = text[j - 1];
-    if (c == '\n' || (c == '\r' && (j == text.size() || text[j] != '\n'))) return j;
+    const unsigned c = text.At(j - 1);
+    if (c == '\n' || (c == '\r' && (j == text.n || text.At(j) != '\n'))) return j;
   }
   return 0;
 }
 
-}  // namespace
-
-TLineEndsPassed PassLineEnds(std::string_view text, std::int64_t& lines, bool atEnd) {
+template <class Text>
+TLineEndsPassed PassLineEndsIn(const Text& text, std::int64_t& lines, bool atEnd) {
   TLineEndsPassed passed;
-  const char* p = text.data();
-  const std::size_t n = text.size();
+  const std::size_t n = text.n;
   constexpr std::size_t kBlock = 4096;
   std::size_t i = 0;
   // Whole blocks that hold fewer ends than lines are left are passed by
-  // counting; the block that holds the last one is walked byte by byte. A
+  // counting; the block that holds the last one is walked unit by unit. A
   // block that ends in the CR of a CR LF leaves that end to the next block.
   bool blockEnds = false;
   while (lines > 0 && n - i > kBlock) {
-    const bool crLfAcross = p[i + kBlock - 1] == '\r' && p[i + kBlock] == '\n';
-    const auto ends = static_cast<std::int64_t>(CountLineEnds(p + i, kBlock) - (crLfAcross ? 1 : 0));
+    const bool crLfAcross = text.At(i + kBlock - 1) == '\r' && text.At(i + kBlock) == '\n';
+    const auto ends = static_cast<std::int64_t>(text.Ends(i, kBlock) - (crLfAcross ? 1 : 0));
     if (ends >= lines) break;
     lines -= ends;
     i += kBlock;
     blockEnds = blockEnds || ends > 0;
   }
   // A CR just before i with an LF at i is no end: the LF is.
-  if (blockEnds) passed.lastEnd = LastLineEnd(text.substr(0, i + 1), i);
+  if (blockEnds) passed.lastEnd = LastLineEnd(text, i);
   for (; lines > 0 && i < n; ++i) {
-    if (p[i] == '\n') {
+    const unsigned c = text.At(i);
+    if (c == '\n') {
       --lines;
       passed.lastEnd = i + 1;
-    } else if (p[i] == '\r') {
+    } else if (c == '\r') {
       if (i + 1 == n && !atEnd) break;  // an LF may still follow
-      if (i + 1 < n && p[i + 1] == '\n') continue;  // the LF ends the line
+      if (i + 1 < n && text.At(i + 1) == '\n') continue;  // the LF ends the line
       --lines;
       passed.lastEnd = i + 1;
     }
   }
   passed.decided = i;
   return passed;
+}
+
+}  // namespace
+
+TLineEndsPassed PassLineEnds(std::string_view text, std::int64_t& lines, bool atEnd) {
+  return PassLineEndsIn(TUnitText<char>{text.data(), text.size()}, lines, atEnd);
+}
+
+TLineEndsPassed PassLineEnds(std::u16string_view text, std::int64_t& lines, bool atEnd) {
+  return PassLineEndsIn(TUnitText<char16_t>{text.data(), text.size()}, lines, atEnd);
+}
+
+TLineEndsPassed PassLineEnds16(const char* p, std::size_t n, TByteOrder order, std::int64_t& lines, bool atEnd) {
+  return PassLineEndsIn(TStoredUtf16Text{p, n, order}, lines, atEnd);
 }
 
 }  // namespace cli

@@ -39,11 +39,12 @@ std::size_t CountLineEnds(const char16_t* p, std::size_t n);
 // Where counting `lines` line ends through text got to.
 struct TLineEndsPassed {
   std::size_t lastEnd = 0;  // just after the last line end counted (0: none)
-  std::size_t decided = 0;  // bytes whose line ends are all counted: text.size(),
+  std::size_t decided = 0;  // units whose line ends are all counted: text.size(),
                             // less a final CR that an LF may still follow
 };
 // Counts line ends in text, lowering `lines` by each, and stops at the end
 // that brings it to 0. A final CR counts only when atEnd.
 TLineEndsPassed PassLineEnds(std::string_view text, std::int64_t& lines, bool atEnd);
+TLineEndsPassed PassLineEnds(std::u16string_view text, std::int64_t& lines, bool atEnd);
 
 }  // namespace cli

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "scan/LineScan.h"
 
@@ -31,6 +32,9 @@ bool HasSpaceOrTab16(const char* p, std::size_t n, TByteOrder order);
 
 // Line ends among the n units at p, as CountLineEnds counts them.
 std::size_t CountLineEnds16(const char* p, std::size_t n, TByteOrder order);
+
+// PassLineEnds over the n units at p: sizes and offsets count units.
+TLineEndsPassed PassLineEnds16(const char* p, std::size_t n, TByteOrder order, std::int64_t& lines, bool atEnd);
 
 // Index of the first surrogate (D800 to DFFF) among the n units at p, or n.
 std::size_t FindSurrogate16(const char* p, std::size_t n, TByteOrder order);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The tool's layers include only downward: each folder of cli/ may include
-# the folders listed after it here, and only lines/ (with app/ above it,
-# which does not) the plug-in's own headers; edit/ may use the engine's
-# header-only templates. Prints every include that breaks the order.
+# the folders listed after it here, and none the plug-in's own headers;
+# edit/ and lines/ may use the engine's header-only templates. Prints every
+# include that breaks the order.
 #   tests/cli/layers.sh CLI_FOLDER
 set -euo pipefail
 cli=$1
@@ -26,8 +26,7 @@ for layer in "${!allowed[@]}"; do
           folder=${include%%/*}
           [[ " ${allowed[$layer]} " == *" $folder "* ]] && continue ;;
         *)
-          [[ " $engine " == *" $include "* ]] && [[ " edit lines " == *" $layer "* ]] && continue
-          [ "$layer" = lines ] && continue ;;
+          [[ " $engine " == *" $include "* ]] && [[ " edit lines " == *" $layer "* ]] && continue ;;
       esac
       echo "$file includes \"$include\": not below $layer/" >&2
       status=1

@@ -88,13 +88,14 @@ TEST(JapaneseBytes, EveryOperationIsThePluginsOnTheDecodedTextByteForByte) {
   }
 }
 
-// --lines runs the plug-in's command on UTF-16: the bytes survive it too.
+// --lines edits the bytes of its lines too: the full-width-space lines are
+// emptied, and a full-width space read from a trail byte (line 7) is not.
 TEST(JapaneseBytes, LinesKeepsEveryByteOutsideTheEdit) {
   for (const TJapaneseFixture& fixture : kFixtures) {
     std::vector<std::string> lines = fixture.lines;
     const std::string input = Joined(lines);
     lines[4] = lines[5] = "\r\n";  // the two full-width-space lines
-    const auto result = RunTool({"empty-whitespace", "--lines", "5:6", "--encoding", fixture.name}, input);
+    const auto result = RunTool({"empty-whitespace", "--lines", "5:7", "--encoding", fixture.name}, input);
     EXPECT_EQ(result.exitCode, 0) << fixture.name << result.err;
     EXPECT_EQ(result.out, Joined(lines)) << fixture.name;
   }

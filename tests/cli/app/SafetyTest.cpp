@@ -242,7 +242,7 @@ TEST(ToolSafety, InPlaceKeepsExtendedAttributesAndAclsAndDropsSetId) {
 
 // --- Interrupted runs ---------------------------------------------------
 
-// Also under --lines, whose pieces go through the plug-in's command on threads.
+// Also under --lines, whose walk covers only part of the text.
 TEST(ToolSafety, SignalDuringInPlaceRemovesTheTemporaryFile) {
   const std::string original = LargeText(64);
   const std::vector<std::string> runs[] = {{"collapse", "-i"}, {"collapse", "-i", "--lines", "2:99999999"}};
@@ -267,7 +267,7 @@ TEST(ToolSafety, SignalDuringInPlaceRemovesTheTemporaryFile) {
 
 // The tool blocks on its full output pipe after the first bytes; the file
 // then shrinks under it and the pages it has not read yet are gone. Also
-// under --lines, whose pieces go through the plug-in's command on threads.
+// under --lines, whose walk covers only part of the text.
 // The tool started on 64 MB of text in dir/log.txt, args before its name.
 std::unique_ptr<TRunningTool> StartOnLog(const TTempDir& dir, std::vector<std::string> args) {
   WriteBytes(dir.File("log.txt"), LargeText(64));

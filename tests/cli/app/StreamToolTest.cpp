@@ -123,6 +123,19 @@ TEST(ToolStream, WritesEachFinishedStretchWhileTheWriterPauses) {
   }
 }
 
+// --lines streams too: the lines before the range, those of the range as
+// their fate is known, and the lines after it, where a run is left as it is.
+TEST(ToolStream, LinesWritesEachFinishedStretchWhileTheWriterPauses) {
+  TPipedTool tool({"collapse", "--lines", "2:5"});
+  tool.Send("a\n\n\nb\n");
+  EXPECT_EQ(tool.Read(6), "a\n\r\nb\n");
+  tool.Send("\n\n\nc\n");
+  EXPECT_EQ(tool.Read(6), "\r\n\n\nc\n");
+  const TToolResult result = tool.Finish();
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+}
+
 // What was written before a fault stays written; the fault names its offset.
 TEST(ToolStream, FaultInTheMiddleStopsWithItsOffset) {
   struct TCase {
@@ -137,6 +150,8 @@ TEST(ToolStream, FaultInTheMiddleStopsWithItsOffset) {
       {"invalid UTF-8", {"collapse"}, "x\xFF\n", 2, "", "gapwright: <stdin>: invalid UTF-8 at byte offset 7"},
       {"NUL under automatic detection", {"collapse"}, "x\0\n"s, 2, "", "NUL byte"},
       {"NUL with the encoding given", {"collapse", "--encoding", "UTF-8"}, "x\0\n"s, 0, "x\0\n"s, ""},
+      {"NUL inside --lines", {"collapse", "--encoding", "UTF-8", "--lines", "1:9"}, "x\0\n"s, 2, "",
+       "--lines cannot work on lines that hold a NUL character"},
   };
   for (const TCase& c : cases) {
     TPipedTool tool(c.args);
@@ -182,6 +197,8 @@ TEST(ToolStream, PipedInputsAsFilesWouldBe) {
       {"UTF-8 mark kept", {"collapse"}, "\xEF\xBB\xBF" "a\n\n\nb", 0, "\xEF\xBB\xBF" "a\n\r\nb", ""},
       {"only a mark", {"delete"}, "\xEF\xBB\xBF", 0, "\xEF\xBB\xBF", ""},
       {"UTF-16LE streamed", {"delete"}, "\xFF\xFE" "a\0\n\0\n\0b\0"s, 0, "\xFF\xFE" "a\0\n\0b\0"s, ""},
+      {"UTF-16LE under --lines: the run before the range stays", {"collapse", "--lines", "4:9"},
+       "\xFF\xFE" "\n\0\n\0\n\0a\0\n\0\n\0\n\0"s, 0, "\xFF\xFE" "\n\0\n\0\n\0a\0\n\0\r\0\n\0"s, ""},
       {"empty input", {"double"}, "", 0, "", ""},
       {"check lists a change", {"collapse", "--check"}, "a\n\n\nb\n", 1, "<stdin>\n", ""},
       {"check with one CR LF run", {"collapse", "--check"}, "a\r\n\r\nb\n", 0, "", ""},

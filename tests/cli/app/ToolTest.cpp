@@ -209,26 +209,42 @@ TEST(ToolLines, OnlyTheGivenLinesChange) {
   EXPECT_EQ(limited.out, "a\r\n\r\n\r\nb\r\nc\r\n\r\n");
 }
 
-// The editor's texts end at the first NUL: a range that holds one is refused
-// before any line is written (also the lines before the range, and those of
-// a file read in several parts), and -i leaves the file; a NUL outside the
-// range is kept.
+// The editor's texts end at the first NUL, so the plug-in cannot work on the
+// lines: a file whose range holds one is refused before any byte is written
+// (also the lines before the range, those of a file read in several parts,
+// and a byte-order mark), and -i leaves the file; a NUL outside the range is
+// kept.
 TEST(ToolLines, NulInsideTheRangeIsRefusedBeforeAnythingIsWritten) {
   TTempDir dir;
   std::string lines;  // more than one read, many pieces
   while (lines.size() < (1u << 20)) lines += "some text\n";
-  const std::string text = "a\n\n\n" + lines + "b\0c\n\n\nd\n"s;
-  WriteBytes(dir.File("t.txt"), text);
-  const auto refused = RunTool({"collapse", "--encoding", "UTF-8", "--lines", "2:999999", dir.File("t.txt")});
-  EXPECT_EQ(refused.exitCode, 2);
-  EXPECT_EQ(refused.out.size(), 0u);
-  EXPECT_THAT(refused.err, HasSubstr("NUL"));
-  const auto inPlace = RunTool({"collapse", "-i", "--encoding", "UTF-8", "--lines", "2:999999", dir.File("t.txt")});
-  EXPECT_EQ(inPlace.exitCode, 2);
-  EXPECT_TRUE(ReadBytes(dir.File("t.txt")) == text);
-  const auto outside = RunTool({"collapse", "--encoding", "UTF-8", "--lines", "1:3", dir.File("t.txt")});
-  EXPECT_EQ(outside.exitCode, 0) << outside.err;
-  EXPECT_TRUE(outside.out == "a\n\r\n" + lines + "b\0c\n\n\nd\n"s);
+  const std::string body = "a\n\n\n" + lines + "b\0c\n\n\nd\n"s;
+  struct TCase {
+    const char* label;
+    std::string mark;
+    std::vector<std::string> encoding;  // NUL needs UTF-8 asked for, or a mark
+  };
+  const TCase cases[] = {{"UTF-8 asked for", "", {"--encoding", "UTF-8"}},
+                         {"UTF-8 by its mark", "\xEF\xBB\xBF", {}}};
+  for (const TCase& c : cases) {
+    const std::string text = c.mark + body;
+    WriteBytes(dir.File("t.txt"), text);
+    auto run = [&](std::vector<std::string> args) {
+      args.insert(args.end(), c.encoding.begin(), c.encoding.end());
+      args.push_back(dir.File("t.txt"));
+      return RunTool(args);
+    };
+    const auto refused = run({"collapse", "--lines", "2:999999"});
+    EXPECT_EQ(refused.exitCode, 2) << c.label;
+    EXPECT_EQ(refused.out.size(), 0u) << c.label;
+    EXPECT_THAT(refused.err, HasSubstr("NUL")) << c.label;
+    const auto inPlace = run({"collapse", "-i", "--lines", "2:999999"});
+    EXPECT_EQ(inPlace.exitCode, 2) << c.label;
+    EXPECT_TRUE(ReadBytes(dir.File("t.txt")) == text) << c.label;
+    const auto outside = run({"collapse", "--lines", "1:3"});
+    EXPECT_EQ(outside.exitCode, 0) << c.label << outside.err;
+    EXPECT_TRUE(outside.out == c.mark + "a\n\r\n" + lines + "b\0c\n\n\nd\n"s) << c.label;
+  }
 }
 
 TEST(ToolLines, LastLineWithoutTerminatorAndUtf16) {

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "encoding/ByteCheck.h"
-#include "encoding/StandIns.h"
 
 namespace {
 
@@ -235,30 +233,6 @@ TEST(ByteCheck, VectorChecksAgreeWithByteWiseChecks) {
       expectAgreement(encoding, bytes);
     }
   }
-}
-
-// The stand-ins give back the bytes, and U+3000 for each full-width space
-// read from the left (81 81 40, "＝@", gives one after the unit for 81); a
-// space's first byte at the very end stands for itself.
-TEST(StandIns, GiveBackTheBytesAndMarkFullWidthSpaces) {
-  struct TCase {
-    const char* label;
-    std::string fullWidthSpace;
-    std::string bytes;
-    std::u16string units;
-  };
-  const TCase cases[] = {
-      {"cp932", "\x81\x40", "\x81\x40\x81\x81\x40 \r\n\xFC\xFC\x7F", u"\u3000\uE081\u3000 \r\n\uE0FC\uE0FC\u007F"},
-      {"cp932 lead byte at the end", "\x81\x40", "a\x81\x40\x81", u"a\u3000\uE081"},
-      {"EUC-JP, three A1", "\xA1\xA1", "\xA1\xA1\xA1\t", u"\u3000\uE0A1\t"},
-      {"empty", "\xA1\xA1", "", u""},
-  };
-  for (const TCase& c : cases) {
-    const std::u16string units = cli::ToStandIns(c.bytes, c.fullWidthSpace);
-    EXPECT_EQ(units, c.units) << c.label;
-    EXPECT_EQ(cli::FromStandIns(units, c.fullWidthSpace), c.bytes) << c.label;
-  }
-  EXPECT_THROW(cli::FromStandIns(u"\u3042", "\x81\x40"), std::logic_error);
 }
 
 }  // namespace

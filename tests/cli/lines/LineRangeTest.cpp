@@ -1,25 +1,30 @@
-// --lines: the range's parsing, and the operation on lines A to B through
-// the plug-in's command, whole and as the text arrives.
+// --lines: the range's parsing, and the operation on lines A to B by the
+// tool's forward walk, held against the plug-in's own command on the
+// simulated host, as the text arrives in parts and whole.
 #include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
+#include <algorithm>
+#include <climits>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
-#include "BlankLineOperations.h"
 #include "LineSplit.h"
+#include "PluginCommand.h"
 #include "RandomText.h"
-#include "StandIn.h"
 #include "edit/BlankRunLimit.h"
+#include "edit/CodeUnits.h"
 #include "edit/StreamSink.h"
 #include "edit/WholeTextEdit.h"
-#include "encoding/Utf.h"
 #include "lines/LineRange.h"
-#include "lines/LineRangeStream.h"
-#include "support/Threads.h"
+#include "lines/LineRangeWalk.h"
 
 namespace {
 
 using namespace std::string_literals;
+using testing::HasSubstr;
 
 TEST(LineRange, ParsesAColonPair) {
   struct TCase {
@@ -43,10 +48,78 @@ TEST(LineRange, ParsesAColonPair) {
   }
 }
 
-// Lines first..last (1-based) of text, as offsets; past the end is empty.
-std::pair<std::size_t, std::size_t> LineSpan(std::u16string_view text, int first, int last) {
+// A text in one of the encodings the walk takes as bytes, each UTF-16 unit
+// written on its own, so that parts can be cut between any two characters.
+// cp932-like: U+3000 as 81 40, other units above 0x7F as a two-byte character.
+struct TEncoding {
+  const char* name;
+  cli::TUnitLayout layout;
+  std::string_view fullWidthSpace;
+  std::string (*encodeUnit)(char16_t unit);
+};
+
+std::string Utf8Unit(char16_t u) {
+  if (u < 0x80) return std::string(1, static_cast<char>(u));
+  if (u < 0x800) return {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
+  return {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+          static_cast<char>(0x80 | (u & 0x3F))};
+}
+
+std::string Cp932Unit(char16_t u) {
+  if (u == u'\u3000') return "\x81\x40";
+  if (u < 0x80) return std::string(1, static_cast<char>(u));
+  return {static_cast<char>(0x82 + u % 30), static_cast<char>(0x9F + (u >> 4) % 90)};
+}
+
+std::string Utf16LEUnit(char16_t u) { return {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)}; }
+std::string Utf16BEUnit(char16_t u) { return {static_cast<char>(u >> 8), static_cast<char>(u & 0xFF)}; }
+
+const TEncoding kEncodings[] = {
+    {"UTF-8", cli::TUnitLayout::Bytes, cli::kUtf8FullWidthSpace, Utf8Unit},
+    {"cp932", cli::TUnitLayout::Bytes, "\x81\x40", Cp932Unit},
+    {"UTF-16LE", cli::TUnitLayout::Utf16LE, cli::TUtf16LEUnits::kFullWidthSpace, Utf16LEUnit},
+    {"UTF-16BE", cli::TUnitLayout::Utf16BE, cli::TUtf16BEUnits::kFullWidthSpace, Utf16BEUnit}};
+
+struct TBytes {
+  std::string bytes;
+  std::vector<bool> starts;  // starts[i]: a character starts at byte i (and at the end)
+};
+
+TBytes Encode(std::u16string_view text, const TEncoding& encoding) {
+  TBytes out;
+  for (char16_t u : text) {
+    const std::string unit = encoding.encodeUnit(u);
+    out.starts.push_back(true);
+    out.starts.insert(out.starts.end(), unit.size() - 1, false);
+    out.bytes += unit;
+  }
+  out.starts.push_back(true);
+  return out;
+}
+
+// The walk fed in parts of 1 to maxPart bytes, each cut before a character,
+// the unused rest of each part given again in front of the next, as the
+// stream editor does.
+std::string FedInParts(cli::TForwardWalk& walk, const TBytes& text, std::mt19937& rng, std::size_t maxPart) {
+  std::string out;
+  cli::TStringSink sink(out);
+  std::string pending;
+  for (std::size_t at = 0; at < text.bytes.size();) {
+    std::size_t next = std::min(text.bytes.size(), at + std::uniform_int_distribution<std::size_t>(1, maxPart)(rng));
+    while (!text.starts[next]) ++next;
+    pending.append(text.bytes, at, next - at);
+    at = next;
+    pending.erase(0, walk.Feed(pending, false, sink));
+  }
+  walk.Feed(pending, true, sink);
+  return out;
+}
+
+// Lines first..last (1-based) of text as offsets, as the editor counts
+// them; past the end: empty at the end.
+std::pair<std::size_t, std::size_t> LineSpan(std::u16string_view text, std::int32_t first, std::int32_t last) {
   std::size_t begin = text.size(), end = text.size(), start = 0;
-  int line = 1;
+  std::int32_t line = 1;
   units::ForEachLine(text, [&](std::u16string_view l) {
     if (line == first) begin = start;
     start += l.size();
@@ -56,167 +129,110 @@ std::pair<std::size_t, std::size_t> LineSpan(std::u16string_view text, int first
   return {std::min(begin, end), end};
 }
 
-// Through the plug-in's command on the simulated editor, the lines come out
-// as the operation makes them of the selected text alone, in UTF-16 and in
-// UTF-8 (whole or handed on as each piece is done), whether they go through
-// the editor at once or in pieces (1 and 5: a cut after nearly every
-// non-blank line).
-TEST(LineRangeEdit, EqualsTheOperationOnTheSelectedLines) {
-  std::mt19937 rng(11);
-  for (int i = 0; i < 300; ++i) {
-    std::u16string text = testsupport::RandomText(rng, 24);
-    std::replace(text.begin(), text.end(), u'\0', u'x');  // the host reads text up to U+0000
-    const int lines = static_cast<int>(std::count_if(text.begin(), text.end(), [](char16_t u) { return u == u'\n' || u == u'\r'; })) + 2;
-    const int first = std::uniform_int_distribution<int>(1, lines)(rng);
-    const int last = std::uniform_int_distribution<int>(first, lines + 1)(rng);
-    const auto [begin, end] = LineSpan(text, first, last);
-    for (std::uint8_t code = 1; code <= 6; ++code) {
-      const std::u16string expected = text.substr(0, begin) +
-                                      ApplyOperation(text.substr(begin, end - begin), code) +
-                                      text.substr(end);
-      for (const std::size_t pieceUnits : {cli::TLineRangeEdit::kPieceUnits, std::size_t{1}, std::size_t{5}}) {
-        const cli::TLineRangeEdit edit({code, 0}, {first, last}, pieceUnits);
-        ASSERT_EQ(edit.Apply(std::u16string_view(text)), expected)
-            << "code " << int(code) << " lines " << first << ":" << last << " pieces " << pieceUnits << " case " << i;
-        const std::string utf8 = cli::Utf16ToUtf8(text);
+// What --lines must make of text: the plug-in's command on lines A to B,
+// and for `limit`, which the plug-in does not have, its walk on those lines.
+std::u16string Expected(std::u16string_view text, const cli::TOperation& op, std::int32_t first, std::int32_t last) {
+  if (!op.IsLimit()) return clitest::CommandOnLines(text, op.code, first, last);
+  const auto [begin, end] = LineSpan(text, first, last);
+  return std::u16string(text.substr(0, begin)) + cli::LimitBlankRuns(text.substr(begin, end - begin), op.max) +
+         std::u16string(text.substr(end));
+}
+
+// Every operation on random texts and ranges: the walk, fed in random parts
+// (a CR LF, a full-width space, the range's first and last line cut
+// anywhere), and the whole-text edit give the plug-in's result in UTF-8 and
+// in cp932-like bytes, and tell whether the text changed. Ranges start and
+// end anywhere: inside a run of blank lines, on a blank line, on one line,
+// past the end. Every tenth text is long, so that line ends are counted a
+// block at a time.
+TEST(LineRangeWalk, IsThePluginsCommandOnTheSelectedLines) {
+  std::mt19937 rng(13);
+  auto pick = [&rng](std::int32_t from, std::int32_t to) {
+    return std::uniform_int_distribution<std::int32_t>(from, to)(rng);
+  };
+  for (int i = 0; i < 500; ++i) {
+    const bool longText = i % 10 == 0;
+    std::u16string text;
+    while (text.size() < (longText ? 20000u : 1u)) text += testsupport::RandomText(rng, 30);
+    std::replace(text.begin(), text.end(), u'\0', u'x');  // the editor's text ends at U+0000
+    const auto lines = static_cast<std::int32_t>(
+        std::count_if(text.begin(), text.end(), [](char16_t u) { return u == u'\n' || u == u'\r'; }) + 1);
+    const std::int32_t first = pick(1, lines + 1);
+    const std::int32_t last = pick(0, 9) == 0 ? INT32_MAX : pick(first, lines + 2);
+    for (std::uint8_t code = 0; code <= 6; ++code) {
+      const cli::TOperation op{code, static_cast<std::size_t>(pick(0, 2))};
+      const std::u16string expected = Expected(text, op, first, last);
+      const std::string label = "code " + std::to_string(code) + " lines " + std::to_string(first) + ":" +
+                                std::to_string(last) + " case " + std::to_string(i);
+      const cli::TLineRangeEdit edit(op, {first, last});
+      ASSERT_EQ(edit.Apply(std::u16string_view(text)), expected) << "UTF-16, " << label;
+      for (const TEncoding& encoding : kEncodings) {
+        const TBytes bytes = Encode(text, encoding);
+        const std::string want = Encode(expected, encoding).bytes;
+        const auto walk = cli::MakeLineRangeWalk(op, {first, last}, encoding.layout, 0, encoding.fullWidthSpace);
+        ASSERT_EQ(FedInParts(*walk, bytes, rng, longText ? 9000 : 7), want) << encoding.name << ", " << label;
+        ASSERT_EQ(walk->Changed(), want != bytes.bytes) << encoding.name << ", " << label;
+        if (encoding.layout != cli::TUnitLayout::Bytes) continue;
         std::string emitted;
-        edit.Emit(utf8, [&emitted](std::string_view part) { emitted += part; });
-        for (const std::string& result : {edit.Apply(std::string_view(utf8)), emitted}) {
-          ASSERT_EQ(result, cli::Utf16ToUtf8(expected))
-              << "UTF-8, code " << int(code) << " lines " << first << ":" << last << " pieces " << pieceUnits
-              << " case " << i;
-        }
+        edit.Emit(bytes.bytes, encoding.fullWidthSpace, [&emitted](std::string_view piece) { emitted += piece; });
+        ASSERT_EQ(emitted, want) << encoding.name << " whole, " << label;
       }
     }
-    const cli::TLineRangeEdit limit({cli::TOperation::kLimitCode, 1}, {first, last});
-    ASSERT_EQ(limit.Apply(std::u16string_view(text)),
-              text.substr(0, begin) + cli::LimitBlankRuns<char16_t>(text.substr(begin, end - begin), 1) +
-                  text.substr(end));
   }
 }
 
-// Lines are found by counting line ends a block of 4096 units at a time on
-// long texts: a range starting or ending anywhere, a CR LF cut by a block's
-// end included, still takes exactly its lines.
-TEST(LineRangeEdit, FindsItsLinesInLongTexts) {
-  std::mt19937 rng(12);
-  std::u16string text;
-  while (text.size() < 20000) text += testsupport::RandomText(rng, 40);
-  std::replace(text.begin(), text.end(), u'\0', u'x');
-  const int lines = static_cast<int>(std::count_if(text.begin(), text.end(), [](char16_t u) { return u == u'\n' || u == u'\r'; }));
-  for (int i = 0; i < 40; ++i) {
-    const int first = std::uniform_int_distribution<int>(1, lines)(rng);
-    const int last = std::uniform_int_distribution<int>(first, lines + 1)(rng);
-    const auto [begin, end] = LineSpan(text, first, last);
-    const std::u16string expected = text.substr(0, begin) +
-                                    cli::LimitBlankRuns<char16_t>(text.substr(begin, end - begin), 1) +
-                                    text.substr(end);
-    const cli::TLineRangeEdit limit({cli::TOperation::kLimitCode, 1}, {first, last});
-    ASSERT_EQ(limit.Apply(std::u16string_view(text)), expected) << "lines " << first << ":" << last;
-    ASSERT_EQ(limit.Apply(std::string_view(cli::Utf16ToUtf8(text))), cli::Utf16ToUtf8(expected))
-        << "UTF-8, lines " << first << ":" << last;
-    std::string emitted;
-    limit.Emit(std::string_view(cli::Utf16ToUtf8(text)), [&emitted](std::string_view piece) { emitted += piece; });
-    ASSERT_EQ(emitted, cli::Utf16ToUtf8(expected)) << "UTF-8 handed on in pieces, lines " << first << ":" << last;
-  }
-}
-
-// Read in parts of any size, the lines come out as the whole-text edit above
-// makes them: pieces cut at the same places (also on threads), a line that
-// no operation changes passed on unheld (here from one byte on), the range's
-// ends and a CR LF cut by a part's end anywhere; and it tells whether the
-// text changed.
-TEST(LineRangeStream, EqualsTheWholeTextEdit) {
-  std::mt19937 rng(13);
-  auto pick = [&rng](std::size_t top) { return std::uniform_int_distribution<std::size_t>(0, top)(rng); };
-  const std::size_t pieceUnits[] = {1, 5, 64, cli::TLineRangeEdit::kPieceUnits};
-  const std::size_t longLines[] = {1, 3, cli::TLineRangeStream::kLongLine};
-  for (int i = 0; i < 600; ++i) {
-    std::u16string text16;
-    // Every tenth text is long: blocks of line ends counted, many pieces.
-    const std::size_t size = i % 10 == 0 ? 20000 : 1;
-    while (text16.size() < size) text16 += testsupport::RandomText(rng, 30);
-    std::replace(text16.begin(), text16.end(), u'\0', u'x');
-    const std::string text = cli::Utf16ToUtf8(text16);
-    const auto lines = static_cast<std::int32_t>(std::count_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; })) + 2;
-    const auto first = static_cast<std::int32_t>(1 + pick(lines - 1));
-    const auto last = static_cast<std::int32_t>(first + pick(lines + 1 - first));
-    const cli::TOperation op{static_cast<std::uint8_t>(1 + i % 6), 0};
-    const std::size_t units = pieceUnits[pick(3)];
-    const std::size_t longLine = longLines[pick(2)];
-    const std::string expected = cli::TLineRangeEdit(op, {first, last}, units).Apply(std::string_view(text));
-    std::string out;
-    cli::TStringSink sink(out);
-    cli::TLineRangeStream stream(op, {first, last}, sink, units, longLine);
-    const std::size_t maxPart = i % 10 == 0 ? 9000 : 7;
-    for (std::size_t at = 0; at < text.size();) {
-      const std::size_t part = std::min(1 + pick(maxPart - 1), text.size() - at);
-      stream.Write(std::string_view(text).substr(at, part));
-      at += part;
-    }
-    stream.Finish();
-    ASSERT_EQ(out, expected) << "code " << int(op.code) << " lines " << first << ":" << last << " pieces " << units
-                             << " long line " << longLine << " case " << i;
-    ASSERT_EQ(stream.Changed(), out != text) << "case " << i;
-  }
-}
-
-// A NUL inside the range is refused also in a line passed on unheld, and a
-// failure inside the command reaches the reader.
-TEST(LineRangeStream, RefusesWhatTheWholeTextEditRefuses) {
+// The plug-in's command cannot work on lines that hold U+0000, where the
+// editor's text ends: the six operations refuse a NUL inside the range, a
+// stream at its offset in the input after what went out before, the whole
+// text before anything goes out. `limit` and NUL outside the range pass.
+TEST(LineRangeWalk, RefusesANulCharacterInsideTheRange) {
   struct TCase {
     const char* label;
-    std::string text;
-    std::size_t longLine;
+    cli::TOperation op;
+    cli::TLineRange range;
+    std::string message;  // empty: no refusal
+    std::string out;      // what went out, the rest included when nothing was refused
   };
+  // Lines: "a", "", "", "b", "c\0", "", "", "d"; the walk's input starts at offset 3.
+  const std::string first = "a\n\n\nb\n";
+  const std::string second = "c\0\n\n\nd\n"s;
   const TCase cases[] = {
-      {"NUL in a piece", "a\n\n\nb\0c\n\n\nd\n"s, cli::TLineRangeStream::kLongLine},
-      {"NUL in a long kept line", "a\n\n\nlong b\0c\n\n\nd\n"s, 2},
+      {"inside", {2, 0}, {1, 9}, "NUL character (at byte offset 10)", "a\n\r\nb\n"},
+      {"inside, the range starting at it", {2, 0}, {5, 5}, "NUL character (at byte offset 10)", first},
+      {"before the range", {2, 0}, {6, 8}, "", first + "c\0\n\r\nd\n"s},
+      {"after the range", {2, 0}, {1, 4}, "", "a\n\r\nb\n" + second},
+      {"limit takes it", {cli::TOperation::kLimitCode, 1}, {1, 9}, "", "a\n\nb\nc\0\n\nd\n"s},
   };
   for (const TCase& c : cases) {
     std::string out;
     cli::TStringSink sink(out);
-    cli::TLineRangeStream stream({opCollapseBlankRuns, 0}, {1, 7}, sink, 1, c.longLine);
-    EXPECT_THROW(
-        {
-          stream.Write(c.text);
-          stream.Finish();
-        },
-        std::runtime_error)
-        << c.label;
+    const auto walk = cli::MakeLineRangeWalk(c.op, c.range, cli::TUnitLayout::Bytes, 3);
+    std::string message;
+    try {
+      std::string pending = first;
+      pending.erase(0, walk->Feed(pending, false, sink));
+      walk->Feed(pending + second, true, sink);
+    } catch (const std::runtime_error& e) {
+      message = e.what();
+    }
+    if (c.message.empty()) {
+      EXPECT_EQ(message, "") << c.label;
+    } else {
+      EXPECT_THAT(message, HasSubstr(c.message)) << c.label;
+    }
+    EXPECT_TRUE(out == c.out) << c.label << ": " << testing::PrintToString(out);
+
+    const cli::TLineRangeEdit edit(c.op, c.range);
+    std::size_t pieces = 0;
+    auto count = [&pieces](std::string_view) { ++pieces; };
+    if (c.message.empty()) {
+      EXPECT_NO_THROW(edit.Emit(first + second, count)) << c.label;
+    } else {
+      EXPECT_THROW(edit.Emit(first + second, count), std::runtime_error) << c.label;
+      EXPECT_EQ(pieces, 0u) << c.label << ": nothing goes out before the refusal";
+      EXPECT_THROW(edit.Apply(u"a\n\n\nb\nc\0\n\n\nd\n"s), std::runtime_error) << c.label;
+    }
   }
-  standin::SetMenuCreationFails(true);  // a single piece runs on this thread
-  std::string out;
-  cli::TStringSink sink(out);
-  cli::TLineRangeStream stream({opCollapseBlankRuns, 0}, {1, 4}, sink);
-  EXPECT_THROW(
-      {
-        stream.Write("a\r\n\r\n\r\nb\r\n");
-        stream.Finish();
-      },
-      std::runtime_error);
-  standin::Reset();
-}
-
-// The editor's text ends at U+0000, so a NUL inside the range is refused
-// rather than leaving the lines after it unprocessed.
-TEST(LineRangeEdit, RefusesANulCharacterInsideTheRange) {
-  const std::u16string text = u"a\r\n\r\n\r\nb\0c\r\n\r\n\r\nd\r\n"s;
-  const cli::TLineRangeEdit inside({opCollapseBlankRuns, 0}, {1, 7});
-  EXPECT_THROW(inside.Apply(std::u16string_view(text)), std::runtime_error);
-  const cli::TLineRangeEdit before({opCollapseBlankRuns, 0}, {1, 3});
-  EXPECT_EQ(before.Apply(std::u16string_view(text)), u"a\r\n\r\nb\0c\r\n\r\n\r\nd\r\n"s);
-}
-
-// A run that fails inside the command (here: no menu can be shown, so
-// nothing is chosen) must not hand on a text the operation did not make.
-TEST(LineRangeEdit, ReportsACommandThatDidNotComplete) {
-  const std::u16string text = u"a\r\n\r\n\r\nb\r\n";
-  const cli::TLineRangeEdit edit({opCollapseBlankRuns, 0}, {1, 4});
-  standin::SetMenuCreationFails(true);
-  EXPECT_THROW(edit.Apply(std::u16string_view(text)), std::runtime_error);
-  standin::Reset();
-  EXPECT_EQ(edit.Apply(std::u16string_view(text)), u"a\r\n\r\nb\r\n");
 }
 
 }  // namespace

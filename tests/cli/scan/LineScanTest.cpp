@@ -79,7 +79,8 @@ TEST_P(LineScan, EverySearchAgreesWithAPlainLoop) {
 }
 
 // Counting through texts of many 4 KiB blocks, a CR LF across a block's
-// edge included: where the count stops, and what is decided.
+// edge included: where the count stops, and what is decided, in bytes and
+// in UTF-16 units.
 TEST_P(LineScan, PassingLineEndsStopsAtTheRightOne) {
   std::mt19937 rng(5);
   for (int i = 0; i < 400; ++i) {
@@ -103,6 +104,13 @@ TEST_P(LineScan, PassingLineEndsStopsAtTheRightOne) {
     ASSERT_EQ(lines, left) << i;
     ASSERT_EQ(passed.lastEnd, lastEnd) << i;
     ASSERT_EQ(passed.decided, at) << i;
+    // UTF-16 units, one a byte: the same places.
+    const std::u16string units(text.begin(), text.end());
+    lines = wanted;
+    const cli::TLineEndsPassed unitsPassed = cli::PassLineEnds(units, lines, atEnd);
+    ASSERT_EQ(lines, left) << i;
+    ASSERT_EQ(unitsPassed.lastEnd, lastEnd) << i;
+    ASSERT_EQ(unitsPassed.decided, at) << i;
   }
 }
 
