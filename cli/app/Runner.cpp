@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 #include "input/OutputSinks.h"
 #include "input/StreamInput.h"
 #include "support/AtomicRewrite.h"
+#include "support/RewriteBatch.h"
 
 namespace cli {
 namespace {
@@ -71,19 +73,14 @@ void RefuseOutputAsInput(int fd, const std::optional<struct stat>& output) {
   }
 }
 
-// -i: the edited text goes straight into a temporary file, renamed over the
-// file only when the text changed and the file did not.
-bool Rewrite(const std::string& name, const TInputOptions& options, const TTextEdit& edit) {
-  const TRewritableFile file(name);
+// -i: the edited text goes straight into a temporary file, handed over to
+// be renamed over the file when the text changed; nothing when it did not.
+std::unique_ptr<TTempFile> Rewrite(const TRewritableFile& file, const TInputOptions& options, const TTextEdit& edit) {
   {
     // UTF-8 is read in parts, as for standard output.
     TFileRewrite rewrite(file);
     TRewriteSink sink(rewrite);
-    if (EditFileInParts(file.Fd(), options, sink)) {
-      if (!rewrite.Changed()) return false;
-      rewrite.Commit();
-      return true;
-    }
+    if (EditFileInParts(file.Fd(), options, sink)) return rewrite.Changed() ? rewrite.Finish() : nullptr;
   }
   const TInputBytes input(file.Fd());
   const std::string_view bytes = input.View();
@@ -91,9 +88,7 @@ bool Rewrite(const std::string& name, const TInputOptions& options, const TTextE
   const TDetectedEncoding encoding = DetectEncoding(bytes, options.encoding);
   EditBytes(bytes, encoding, edit, [&](std::string_view piece) { rewrite.Take(piece); });
   input.CheckUnchanged();
-  if (!rewrite.Changed()) return false;
-  rewrite.Commit();
-  return true;
+  return rewrite.Changed() ? rewrite.Finish() : nullptr;
 }
 
 // The whole-text path: the input read into memory, its encoding detected.
@@ -131,19 +126,80 @@ bool Process(const std::string& name, const TInputOptions& options, const TTextE
   return EditWholeInput(fd, name, options, edit, err);
 }
 
+// -i over the files, in batches made durable together. A file named again
+// while the batch holds it waits for the batch, so that it is read as the
+// batch leaves it, as file by file. Messages come in the order of the names.
+class TInPlaceRun {
+ public:
+  TInPlaceRun(const TInputOptions& options, const TTextEdit& edit, std::ostream& err)
+      : options_(options), edit_(edit), err_(err) {}
+
+  void Take(const std::string& name) {
+    TNamed named{name, kNone, nullptr};
+    try {
+      auto file = std::make_unique<TRewritableFile>(name);
+      if (batch_.Holds(file->State())) {
+        Commit();
+        file = std::make_unique<TRewritableFile>(name);
+      }
+      if (std::unique_ptr<TTempFile> temp = Rewrite(*file, options_, edit_)) named.place = batch_.Add(std::move(temp));
+    } catch (const std::exception&) {
+      named.failure = std::current_exception();
+    }
+    named_.push_back(std::move(named));
+    if (batch_.Full()) Commit();
+  }
+
+  // Ends the batch: every file's message, in order. Whether all went well.
+  bool Commit() {
+    const std::vector<std::exception_ptr> failures = batch_.Commit();
+    for (TNamed& named : named_) {
+      if (named.place != kNone) named.failure = failures[named.place];
+      if (!named.failure) continue;
+      failed_ = true;
+      try {
+        std::rethrow_exception(named.failure);
+      } catch (const std::exception& e) {
+        err_ << "gapwright: " << named.name << ": " << e.what() << '\n';
+      }
+    }
+    named_.clear();
+    return !failed_;
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  struct TNamed {
+    std::string name;
+    std::size_t place;  // in the batch; kNone when nothing is to be renamed
+    std::exception_ptr failure;
+  };
+
+  const TInputOptions& options_;
+  const TTextEdit& edit_;
+  std::ostream& err_;
+  TRewriteBatch batch_;
+  std::vector<TNamed> named_;  // since the batch began
+  bool failed_ = false;
+};
+
 }  // namespace
 
 TExitCode Run(const TRunOptions& options, std::ostream& err) {
   const std::unique_ptr<TTextEdit> edit = MakeEdit(options.input);
-  const std::optional<struct stat> output = options.inPlace ? std::nullopt : OutputFile();
+  if (options.inPlace) {
+    TInPlaceRun run(options.input, *edit, err);
+    for (const std::string& name : options.files) run.Take(name);
+    return run.Commit() ? exitOk : exitError;
+  }
+  const std::optional<struct stat> output = OutputFile();
   std::vector<std::string> inputs = options.files;
   if (inputs.empty()) inputs.emplace_back(kStdin);
   bool failed = false;
   bool anyChanged = false;
   for (const std::string& name : inputs) {
     try {
-      const bool changed = options.inPlace ? Rewrite(name, options.input, *edit)
-                                           : Process(name, options.input, *edit, output, err);
+      const bool changed = Process(name, options.input, *edit, output, err);
       if (options.input.check && changed) WriteOutput(ListedName(DisplayName(name)) + "\n");
       anyChanged = changed || anyChanged;
     } catch (const TOutputFailed& e) {

@@ -14,12 +14,21 @@ namespace {
 
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Read by the handler: only a fixed buffer and an atomic flag.
-char g_path[PATH_MAX];
-std::atomic<bool> g_armed{false};
+// Read by the handler: only fixed buffers and lock-free atomics. A place is
+// claimed (free to writing), filled, then armed; the handler removes only
+// armed paths, so it never reads one being written.
+enum TSlotState : int { slotFree, slotWriting, slotArmed };
+struct TSlot {
+  std::atomic<int> state{slotFree};
+  char path[PATH_MAX];
+};
+TSlot g_slots[kMaxRemovedOnSignal];
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the states");
 
 void RemoveAndEnd(int sig) {
-  if (g_armed.load()) unlink(g_path);
+  for (TSlot& slot : g_slots) {
+    if (slot.state.load() == slotArmed) unlink(slot.path);
+  }
   // SA_RESETHAND restored the default action; the signal, blocked while
   // this handler runs, ends the process when it returns.
   raise(sig);
@@ -49,17 +58,25 @@ void InstallOnce() {
   (void)installed;
 }
 
+std::size_t ClaimSlot() {
+  for (std::size_t k = 0; k < kMaxRemovedOnSignal; ++k) {
+    int expected = slotFree;
+    if (g_slots[k].state.compare_exchange_strong(expected, slotWriting)) return k;
+  }
+  throw std::length_error("too many files to remove on a signal");
+}
+
 }  // namespace
 
 TRemoveOnSignal::TRemoveOnSignal(const std::string& path) {
   InstallOnce();
-  if (path.size() >= sizeof g_path) throw std::length_error("path too long");
-  if (g_armed.load()) throw std::logic_error("one file at a time is removed on a signal");
-  std::memcpy(g_path, path.c_str(), path.size() + 1);
-  g_armed.store(true);
+  if (path.size() >= PATH_MAX) throw std::length_error("path too long");
+  slot_ = ClaimSlot();
+  std::memcpy(g_slots[slot_].path, path.c_str(), path.size() + 1);
+  g_slots[slot_].state.store(slotArmed);
 }
 
-TRemoveOnSignal::~TRemoveOnSignal() { g_armed.store(false); }
+TRemoveOnSignal::~TRemoveOnSignal() { g_slots[slot_].state.store(slotFree); }
 
 TBlockedEndSignals::TBlockedEndSignals() {
   const sigset_t set = EndSignalSet();
