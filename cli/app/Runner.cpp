@@ -66,9 +66,8 @@ std::optional<struct stat> OutputFile() {
   return st;
 }
 
-void RefuseOutputAsInput(int fd, const std::optional<struct stat>& output) {
-  struct stat st {};
-  if (output && fstat(fd, &st) == 0 && SameFile(st, *output)) {
+void RefuseOutputAsInput(const struct stat& input, const std::optional<struct stat>& output) {
+  if (output && SameFile(input, *output)) {
     throw std::runtime_error("input file is output file; nothing written");
   }
 }
@@ -80,7 +79,9 @@ std::unique_ptr<TTempFile> Rewrite(const TRewritableFile& file, const TInputOpti
     // UTF-8 is read in parts, as for standard output.
     TFileRewrite rewrite(file);
     TRewriteSink sink(rewrite);
-    if (EditFileInParts(file.Fd(), options, sink)) return rewrite.Changed() ? rewrite.Finish() : nullptr;
+    if (EditFileInParts(file.Fd(), file.State(), options, sink)) {
+      return rewrite.Changed() ? rewrite.Finish() : nullptr;
+    }
   }
   const TInputBytes input(file.Fd());
   const std::string_view bytes = input.View();
@@ -113,14 +114,20 @@ bool EditWholeInput(int fd, const std::string& name, const TInputOptions& option
 // failure; returns whether the text changed.
 bool Process(const std::string& name, const TInputOptions& options, const TTextEdit& edit,
              const std::optional<struct stat>& output, std::ostream& err) {
-  const TFileDescriptor file(name == kStdin ? -1 : OpenForReading(name));
+  struct stat st {};
+  const TFileDescriptor file(name == kStdin ? -1 : OpenForReading(name, st));
   const int fd = name == kStdin ? STDIN_FILENO : file.Get();
-  if (!options.check) RefuseOutputAsInput(fd, output);
+  if (name == kStdin && fstat(fd, &st) != 0) st.st_mode = 0;  // read as a stream
+  if (!options.check) RefuseOutputAsInput(st, output);
+  TOutputSink out;
+  TNullSink none;
+  TStreamSink& sink = options.check ? static_cast<TStreamSink&>(none) : out;
   // Pipes, FIFOs and terminals stream, except under --lines; UTF-8 files are
-  // read in parts.
-  if (IsStreamInput(fd)) {
+  // read in parts (a named file from its start, standard input from where it stands).
+  if (!SizeKnown(fd, st)) {
     if (!options.lines) return EditStream(fd, options, edit);
-  } else if (const auto changed = EditFileInParts(fd, options)) {
+  } else if (const auto changed = name == kStdin ? EditFileInParts(fd, options, sink)
+                                                 : EditFileInParts(fd, st, options, sink)) {
     return *changed;
   }
   return EditWholeInput(fd, name, options, edit, err);

@@ -97,11 +97,6 @@ bool EditUtf8Stream(int fd, std::string head, bool eof, std::size_t bomSize, con
 
 }  // namespace
 
-bool IsStreamInput(int fd) {
-  struct stat st {};
-  return fstat(fd, &st) != 0 || !SizeKnown(fd, st);
-}
-
 bool EditStream(int fd, const TInputOptions& options, const TTextEdit& edit) {
   bool eof = false;
   std::string head = ReadHead(fd, eof);

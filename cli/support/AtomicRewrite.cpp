@@ -119,7 +119,7 @@ int OpenChecked(const std::string& target, const struct stat& checked) {
   struct stat opened {};
   if (fstat(file.Get(), &opened) != 0) ThrowErrno("cannot stat");
   if (!SameState(opened, checked)) throw TChangedWhileRead();
-  if (MadeUpByKernel(file.Get())) {
+  if (MadeUpByKernel(file.Get(), opened)) {
     throw std::runtime_error(
         "made up by the kernel as it is read (its size is not its length); -i rewrites only files kept on a disk");
   }

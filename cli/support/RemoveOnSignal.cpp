@@ -16,18 +16,16 @@ constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Read by the handler: only fixed buffers and lock-free atomics. A place is
 // claimed (free to writing), filled, then armed; the handler removes only
-// armed paths, so it never reads one being written.
+// armed paths, so it never reads one being written. The states lie
+// together, apart from the paths: claiming a place reads few pages.
 enum TSlotState : int { slotFree, slotWriting, slotArmed };
-struct TSlot {
-  std::atomic<int> state{slotFree};
-  char path[PATH_MAX];
-};
-TSlot g_slots[kMaxRemovedOnSignal];
+std::atomic<int> g_states[kMaxRemovedOnSignal];
+char g_paths[kMaxRemovedOnSignal][PATH_MAX];
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the states");
 
 void RemoveAndEnd(int sig) {
-  for (TSlot& slot : g_slots) {
-    if (slot.state.load() == slotArmed) unlink(slot.path);
+  for (std::size_t k = 0; k < kMaxRemovedOnSignal; ++k) {
+    if (g_states[k].load() == slotArmed) unlink(g_paths[k]);
   }
   // SA_RESETHAND restored the default action; the signal, blocked while
   // this handler runs, ends the process when it returns.
@@ -61,7 +59,7 @@ void InstallOnce() {
 std::size_t ClaimSlot() {
   for (std::size_t k = 0; k < kMaxRemovedOnSignal; ++k) {
     int expected = slotFree;
-    if (g_slots[k].state.compare_exchange_strong(expected, slotWriting)) return k;
+    if (g_states[k].compare_exchange_strong(expected, slotWriting)) return k;
   }
   throw std::length_error("too many files to remove on a signal");
 }
@@ -72,11 +70,11 @@ TRemoveOnSignal::TRemoveOnSignal(const std::string& path) {
   InstallOnce();
   if (path.size() >= PATH_MAX) throw std::length_error("path too long");
   slot_ = ClaimSlot();
-  std::memcpy(g_slots[slot_].path, path.c_str(), path.size() + 1);
-  g_slots[slot_].state.store(slotArmed);
+  std::memcpy(g_paths[slot_], path.c_str(), path.size() + 1);
+  g_states[slot_].store(slotArmed);
 }
 
-TRemoveOnSignal::~TRemoveOnSignal() { g_slots[slot_].state.store(slotFree); }
+TRemoveOnSignal::~TRemoveOnSignal() { g_states[slot_].store(slotFree); }
 
 TBlockedEndSignals::TBlockedEndSignals() {
   const sigset_t set = EndSignalSet();
