@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -19,6 +21,8 @@
 #include "input/StreamInput.h"
 #include "support/AtomicRewrite.h"
 #include "support/RewriteBatch.h"
+#include "support/Threads.h"
+#include "support/WorkerPool.h"
 
 namespace cli {
 namespace {
@@ -190,6 +194,88 @@ class TInPlaceRun {
   bool failed_ = false;
 };
 
+// What checking a file on a worker gave: whether it would change, and the
+// notes it had for standard error, which wait to be written in order; or
+// its failure; or nothing done, for the thread that lists the names.
+struct TCheckedFile {
+  bool done = false;
+  bool changed = false;
+  std::string notes;
+  std::exception_ptr failure;
+};
+
+// --check on many names: regular files under kWorkerSize are read, checked
+// and edited on worker threads, a group of names a job, ahead of the thread
+// that lists them and in the order of the names; everything else (standard
+// input, pipes, larger files, which have threads of their own) is left to
+// that thread. Invariant: pool_ holds the groups added (names_[0, added_))
+// and not yet taken, oldest first; group_[next_, end) are the answers taken
+// and not yet given.
+class TCheckAhead {
+ public:
+  static constexpr off_t kWorkerSize = off_t{4} << 20;
+  // A job costs about as much as checking a small file: a job takes several.
+  static constexpr std::size_t kGroup = 32;
+
+  TCheckAhead(const std::vector<std::string>& names, const TInputOptions& options, const TTextEdit& edit,
+              unsigned threads)
+      : names_(names), options_(options), edit_(edit), ahead_(2 * threads), pool_(threads) {}
+
+  // The next name's answer.
+  TCheckedFile Next() {
+    if (next_ == group_.size()) {
+      while (added_ < names_.size() && pool_.Waiting() < ahead_) Add();
+      group_ = pool_.TakeOldest();
+      next_ = 0;
+    }
+    return std::move(group_[next_++]);
+  }
+
+ private:
+  void Add() {
+    const std::size_t from = added_;
+    added_ = std::min(names_.size(), added_ + kGroup);
+    pool_.Add([this, from, to = added_] {
+      std::vector<TCheckedFile> answers(to - from);
+      for (std::size_t k = from; k < to; ++k) answers[k - from] = Check(names_[k]);
+      return answers;
+    });
+  }
+
+  TCheckedFile Check(const std::string& name) const {
+    struct stat st {};
+    if (name == kStdin || stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= kWorkerSize) {
+      return {};
+    }
+    TCheckedFile answer;
+    answer.done = true;
+    try {
+      std::ostringstream notes;
+      answer.changed = Process(name, options_, edit_, std::nullopt, notes);
+      answer.notes = notes.str();
+    } catch (const std::exception&) {
+      answer.failure = std::current_exception();
+    }
+    return answer;
+  }
+
+  const std::vector<std::string>& names_;
+  const TInputOptions& options_;
+  const TTextEdit& edit_;
+  const std::size_t ahead_;
+  std::size_t added_ = 0;
+  std::vector<TCheckedFile> group_;
+  std::size_t next_ = 0;
+  TOrderedPool<std::vector<TCheckedFile>> pool_;  // last: its jobs use the rest
+};
+
+// Worker threads for checking names ahead: one a group, at most as many
+// as there are cores; fewer than two are not worth starting.
+unsigned CheckWorkers(const std::vector<std::string>& names) {
+  const std::size_t groups = names.size() / TCheckAhead::kGroup;
+  return groups < 2 ? 0 : static_cast<unsigned>(std::min<std::size_t>(groups, WorkerThreads()));
+}
+
 }  // namespace
 
 TExitCode Run(const TRunOptions& options, std::ostream& err) {
@@ -202,11 +288,17 @@ TExitCode Run(const TRunOptions& options, std::ostream& err) {
   const std::optional<struct stat> output = OutputFile();
   std::vector<std::string> inputs = options.files;
   if (inputs.empty()) inputs.emplace_back(kStdin);
+  std::unique_ptr<TCheckAhead> ahead;
+  const unsigned workers = options.input.check && !options.input.lines ? CheckWorkers(inputs) : 0;
+  if (workers > 1) ahead = std::make_unique<TCheckAhead>(inputs, options.input, *edit, workers);
   bool failed = false;
   bool anyChanged = false;
   for (const std::string& name : inputs) {
     try {
-      const bool changed = Process(name, options.input, *edit, output, err);
+      const TCheckedFile checked = ahead ? ahead->Next() : TCheckedFile{};
+      if (checked.failure) std::rethrow_exception(checked.failure);
+      err << checked.notes;
+      const bool changed = checked.done ? checked.changed : Process(name, options.input, *edit, output, err);
       if (options.input.check && changed) WriteOutput(ListedName(DisplayName(name)) + "\n");
       anyChanged = changed || anyChanged;
     } catch (const TOutputFailed& e) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -67,6 +70,38 @@ TEST(ToolCheck, ABadByteAfterTheFirstChangeIsStillAnError) {
     EXPECT_THAT(check.err, HasSubstr(std::to_string(text.size() - 3))) << size << ": the bad byte's offset";
     EXPECT_EQ(check.out, "") << size;
   }
+}
+
+// Many names are checked on threads, several names ahead: the list, the
+// notes and the messages still come in the order of the names, as when
+// each name is checked alone.
+TEST(ToolCheck, ManyNamesAnswerInOrderAsOneByOne) {
+  TTempDir dir;
+  mkdir(dir.File("folder").c_str(), 0755);
+  const std::string kinds[] = {"changes", "same", "missing", "cp932", "folder", "large", "not text"};
+  std::vector<std::string> names;
+  for (std::size_t k = 0; k < 100; ++k) {
+    const std::string& kind = kinds[k % std::size(kinds)];
+    const std::string name = kind == "folder" ? dir.File("folder") : dir.File(std::to_string(k) + " " + kind);
+    if (kind == "changes") WriteBytes(name, "a\n\n\nb\n");
+    if (kind == "same") WriteBytes(name, "a\nb\n");
+    if (kind == "cp932") WriteBytes(name, "\x82\xA0\r\n\r\n\r\n");  // checked as cp932, changes
+    if (kind == "large") WriteBytes(name, "\n\n" + Unchanged(5u << 20));
+    if (kind == "not text") WriteBytes(name, std::string("\xFF\xFE\x00\xD8", 4));  // a lone surrogate
+    names.push_back(name);
+  }
+  std::string out, err;
+  for (const std::string& name : names) {
+    const auto alone = RunTool({"collapse", "--check", name});
+    out += alone.out;
+    err += alone.err;
+  }
+  std::vector<std::string> args = {"collapse", "--check"};
+  args.insert(args.end(), names.begin(), names.end());
+  const auto all = RunTool(args);
+  EXPECT_EQ(all.exitCode, 2);
+  EXPECT_EQ(all.out, out);
+  EXPECT_EQ(all.err, err);
 }
 
 }  // namespace
