@@ -5,22 +5,30 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "RunningTool.h"
 #include "ToolProcess.h"
 
 namespace {
 
 using clitest::ReadBytes;
 using clitest::RunTool;
+using clitest::TRunningTool;
 using clitest::TTempDir;
 using clitest::WriteBytes;
 using testing::HasSubstr;
@@ -103,12 +111,15 @@ TEST(InPlaceDurability, EveryRenameFollowsItsSyncAndPrecedesItsFoldersSync) {
     std::string text;
     std::vector<std::string> extra;  // arguments before the files
   };
+  std::vector<std::string> many;  // more than one batch holds
+  for (int k = 0; k < 300; ++k) many.push_back((k % 2 ? "sub/" : "") + std::to_string(k) + ".txt");
   const TCase cases[] = {
       {"one file", {"a.txt"}, kText, {}},
       {"several files", {"a.txt", "b.txt", "c.txt"}, kText, {}},
       {"two folders", {"a.txt", "sub/b.txt", "c.txt", "sub/d.txt"}, kText, {}},
       {"read whole (cp932)", {"a.txt", "b.txt"}, "\x82\xA0\n\n\n", {"--encoding", "cp932"}},
       {"large, synced while written", {"a.txt"}, large, {}},
+      {"several batches", many, kText, {}},
   };
   for (const TCase& c : cases) {
     TTempDir dir;
@@ -125,6 +136,169 @@ TEST(InPlaceDurability, EveryRenameFollowsItsSyncAndPrecedesItsFoldersSync) {
     const std::vector<TSyncCall> calls = ReadLog(log);
     EXPECT_EQ(DurabilityFault(calls), "") << c.label;
     EXPECT_EQ(Renames(calls), c.files.size()) << c.label;
+  }
+}
+
+// --- Batches: each file as file by file ---------------------------------
+
+const std::string kChanges = "a\n\n\nb\n";
+const std::string kSame = "a\nb\n";
+const std::string kBad = std::string("\xFF\xFE\x00\xD8", 4);  // UTF-16 with a lone surrogate
+
+bool IsRoot() { return geteuid() == 0; }
+
+bool HasTemporaryFile(const std::string& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().rfind(".gapwright-", 0) == 0) return true;
+  }
+  return false;
+}
+
+// A folder for a batch: "changes*" files hold kChanges, "same*" kSame,
+// "bad*" kBad; "link" leads to changes1; "missing" is not there; "sub/" is
+// a second folder and "locked/" one that nobody may not write into.
+class TBatchFolder {
+ public:
+  explicit TBatchFolder(const std::vector<std::string>& names) {
+    for (const char* folder : {"sub", "locked"}) mkdir(dir_.File(folder).c_str(), 0755);
+    chmod(dir_.Path().c_str(), 0777);
+    chmod(dir_.File("sub").c_str(), 0777);
+    for (const std::string& name : names) {
+      const std::string base = name.substr(name.rfind('/') + 1);
+      const std::string path = dir_.File(name);
+      if (base == "link") {
+        symlink(dir_.File("changes1").c_str(), path.c_str());
+        continue;
+      }
+      if (base == "missing" || texts_.count(path) > 0) continue;
+      const std::string text = base.rfind("changes", 0) == 0 ? kChanges : base.rfind("same", 0) == 0 ? kSame : kBad;
+      WriteBytes(path, text);
+      if (IsRoot()) chown(path.c_str(), 65534, 65534);
+      texts_[path] = text;
+    }
+  }
+
+  std::string File(const std::string& name) const { return dir_.File(name); }
+  // The path a name leads to.
+  std::string Target(const std::string& name) const { return name == "link" ? File("changes1") : File(name); }
+  const std::map<std::string, std::string>& Texts() const { return texts_; }
+
+  bool HasTemporaryFiles() const {
+    return HasTemporaryFile(dir_.Path()) || HasTemporaryFile(File("sub")) || HasTemporaryFile(File("locked"));
+  }
+
+ private:
+  TTempDir dir_;
+  std::map<std::string, std::string> texts_;  // path: what it held before the run
+};
+
+// Files that change, do not, fail to decode, are missing, lie in two
+// folders, are named twice or by a link beside their own name, or lie in a
+// folder the user may not write into: each ends as `double` on standard
+// output leaves it, name after name; the others of the batch go on.
+TEST(InPlaceBatch, EachFileEndsAsFileByFile) {
+  struct TCase {
+    const char* label;
+    std::vector<std::string> names;
+    bool asNobody;
+  };
+  const TCase cases[] = {
+      {"all change", {"changes1", "changes2", "changes3"}, false},
+      {"some unchanged", {"changes1", "same1", "changes2", "same2"}, false},
+      {"one fails to decode", {"changes1", "bad", "changes2"}, false},
+      {"one is missing", {"changes1", "missing", "changes2"}, false},
+      {"two folders", {"changes1", "sub/changes1", "changes2", "sub/same"}, false},
+      {"named twice", {"changes1", "changes2", "changes1"}, false},
+      {"a link and its target", {"changes1", "link", "same1", "link"}, false},
+      {"a folder not writable", {"changes1", "locked/changes1", "changes2"}, true},
+  };
+  for (const TCase& c : cases) {
+    if (c.asNobody && !IsRoot()) continue;
+    const TBatchFolder folder(c.names);
+    chmod(folder.File("locked").c_str(), 0555);
+    std::map<std::string, std::string> expected = folder.Texts();
+    std::size_t failures = 0;
+    std::vector<std::string> args = {"double", "-i"};
+    for (const std::string& name : c.names) {
+      args.push_back(folder.File(name));
+      const std::string target = folder.Target(name);
+      const bool fails = expected.count(target) == 0 || expected[target] == kBad || name.rfind("locked/", 0) == 0;
+      if (fails) {
+        ++failures;
+      } else {
+        expected[target] = RunTool({"double"}, expected[target]).out;
+      }
+    }
+    const auto result = RunTool({args, {}, -1, c.asNobody});
+    EXPECT_EQ(result.exitCode, failures > 0 ? 2 : 0) << c.label << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), static_cast<long>(failures)) << c.label
+                                                                                                   << result.err;
+    for (const auto& [path, text] : expected) EXPECT_EQ(ReadBytes(path), text) << c.label << ": " << path;
+    EXPECT_FALSE(folder.HasTemporaryFiles()) << c.label;
+  }
+}
+
+// What goes wrong once a batch's files are written costs only the file it
+// concerns: a failed sync (found again by the file's own fsync when the
+// batch's syncfs fails), a file written to by another while the batch is
+// open. The file is then as it was, its temporary file gone.
+TEST(InPlaceBatch, AFailureAtTheEndOfABatchCostsOnlyItsFile) {
+  const std::string kMarked = "marked\n\n\n";
+  struct TCase {
+    const char* label;
+    std::vector<std::string> names;  // b.txt is the one that fails
+    std::string environment;         // its value names b.txt's path or text
+    const char* message;
+  };
+  const TCase cases[] = {
+      {"sync fails, batch", {"a.txt", "b.txt", "c.txt"}, "GAPWRIGHT_TEST_FAIL_SYNC=marked", "cannot write: Input/output error"},
+      {"sync fails, one file", {"b.txt"}, "GAPWRIGHT_TEST_FAIL_SYNC=marked", "cannot write: Input/output error"},
+      {"written to meanwhile", {"a.txt", "b.txt", "c.txt"}, "GAPWRIGHT_TEST_TOUCH_ON_SYNC=", "changed while it was read"},
+  };
+  for (const TCase& c : cases) {
+    TTempDir dir;
+    std::vector<std::string> args = {"collapse", "-i"};
+    for (const std::string& name : c.names) {
+      WriteBytes(dir.File(name), name == "b.txt" ? kMarked : kText);
+      args.push_back(dir.File(name));
+    }
+    std::string environment = c.environment;
+    if (environment.back() == '=') environment += dir.File("b.txt");
+    const auto result = RunTool(Logged(args, dir.File("sync.log"), {environment}));
+    EXPECT_EQ(result.exitCode, 2) << c.label;
+    EXPECT_EQ(result.err, "gapwright: " + dir.File("b.txt") + ": " + c.message + "\n") << c.label;
+    const std::string touched = environment.rfind("GAPWRIGHT_TEST_TOUCH", 0) == 0 ? "x" : "";
+    EXPECT_EQ(ReadBytes(dir.File("b.txt")), kMarked + touched) << c.label;
+    for (const std::string& name : c.names) {
+      if (name == "b.txt") continue;
+      EXPECT_EQ(ReadBytes(dir.File(name)), "a\n\r\nb\n") << c.label << ": " << name;
+    }
+    EXPECT_FALSE(HasTemporaryFile(dir.Path())) << c.label;
+  }
+}
+
+// A signal while a batch waits for the disk removes every temporary file of
+// the batch, and the files stay as they were.
+TEST(InPlaceBatch, SignalDuringABatchRemovesAllItsTemporaryFiles) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    TTempDir dir;
+    const std::string log = dir.File("sync.log");
+    std::vector<std::string> args = {"collapse", "-i"};
+    for (int k = 0; k < 20; ++k) {
+      const std::string file = dir.File(std::to_string(k) + ".txt");
+      WriteBytes(file, kText);
+      args.push_back(file);
+    }
+    TRunningTool tool(args, clitest::TOutput::Pipe, false,
+                      {"LD_PRELOAD=" GAPWRIGHT_SYNC_LOG, "GAPWRIGHT_TEST_SYNC_LOG=" + log, "GAPWRIGHT_TEST_PAUSE_ON_SYNC=1"});
+    while (tool.Running() && ReadBytes(log).find("syncfs") == std::string::npos) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(HasTemporaryFile(dir.Path())) << strsignal(sig) << ": the batch's files are written";
+    tool.Signal(sig);
+    EXPECT_EQ(tool.Wait(), -sig) << strsignal(sig);
+    EXPECT_FALSE(HasTemporaryFile(dir.Path())) << strsignal(sig);
+    for (int k = 0; k < 20; ++k) EXPECT_EQ(ReadBytes(dir.File(std::to_string(k) + ".txt")), kText) << strsignal(sig);
   }
 }
 
