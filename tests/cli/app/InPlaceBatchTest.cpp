@@ -102,7 +102,7 @@ clitest::TToolLaunch Logged(std::vector<std::string> args, const std::string& lo
 // Each changed file reaches the disk before its rename, and each folder
 // after its renames, before the run ends with 0: also the text that is read
 // whole (another encoding) and the large one synced while it is written.
-TEST(InPlaceDurability, EveryRenameFollowsItsSyncAndPrecedesItsFoldersSync) {
+TEST(ToolInPlaceDurability, EveryRenameFollowsItsSyncAndPrecedesItsFoldersSync) {
   std::string large;
   while (large.size() < (9u << 20)) large += "a line of text\n\n\n";
   struct TCase {
@@ -196,7 +196,7 @@ class TBatchFolder {
 // folders, are named twice or by a link beside their own name, or lie in a
 // folder the user may not write into: each ends as `double` on standard
 // output leaves it, name after name; the others of the batch go on.
-TEST(InPlaceBatch, EachFileEndsAsFileByFile) {
+TEST(ToolInPlaceBatch, EachFileEndsAsFileByFile) {
   struct TCase {
     const char* label;
     std::vector<std::string> names;
@@ -242,8 +242,9 @@ TEST(InPlaceBatch, EachFileEndsAsFileByFile) {
 // concerns: a failed sync (found again by the file's own fsync when the
 // batch's syncfs fails), a file written to by another while the batch is
 // open. The file is then as it was, its temporary file gone.
-TEST(InPlaceBatch, AFailureAtTheEndOfABatchCostsOnlyItsFile) {
+TEST(ToolInPlaceBatch, AFailureAtTheEndOfABatchCostsOnlyItsFile) {
   const std::string kMarked = "marked\n\n\n";
+  const std::string kFailSync = "GAPWRIGHT_TEST_FAIL_SYNC=marked", kTouch = "GAPWRIGHT_TEST_TOUCH_ON_SYNC=";
   struct TCase {
     const char* label;
     std::vector<std::string> names;  // b.txt is the one that fails
@@ -251,9 +252,9 @@ TEST(InPlaceBatch, AFailureAtTheEndOfABatchCostsOnlyItsFile) {
     const char* message;
   };
   const TCase cases[] = {
-      {"sync fails, batch", {"a.txt", "b.txt", "c.txt"}, "GAPWRIGHT_TEST_FAIL_SYNC=marked", "cannot write: Input/output error"},
-      {"sync fails, one file", {"b.txt"}, "GAPWRIGHT_TEST_FAIL_SYNC=marked", "cannot write: Input/output error"},
-      {"written to meanwhile", {"a.txt", "b.txt", "c.txt"}, "GAPWRIGHT_TEST_TOUCH_ON_SYNC=", "changed while it was read"},
+      {"sync fails, batch", {"a.txt", "b.txt", "c.txt"}, kFailSync, "cannot write: Input/output error"},
+      {"sync fails, one file", {"b.txt"}, kFailSync, "cannot write: Input/output error"},
+      {"written to meanwhile", {"a.txt", "b.txt", "c.txt"}, kTouch, "changed while it was read"},
   };
   for (const TCase& c : cases) {
     TTempDir dir;
@@ -279,7 +280,7 @@ TEST(InPlaceBatch, AFailureAtTheEndOfABatchCostsOnlyItsFile) {
 
 // A signal while a batch waits for the disk removes every temporary file of
 // the batch, and the files stay as they were.
-TEST(InPlaceBatch, SignalDuringABatchRemovesAllItsTemporaryFiles) {
+TEST(ToolInPlaceBatch, SignalDuringABatchRemovesAllItsTemporaryFiles) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     TTempDir dir;
     const std::string log = dir.File("sync.log");
@@ -289,8 +290,9 @@ TEST(InPlaceBatch, SignalDuringABatchRemovesAllItsTemporaryFiles) {
       WriteBytes(file, kText);
       args.push_back(file);
     }
-    TRunningTool tool(args, clitest::TOutput::Pipe, false,
-                      {"LD_PRELOAD=" GAPWRIGHT_SYNC_LOG, "GAPWRIGHT_TEST_SYNC_LOG=" + log, "GAPWRIGHT_TEST_PAUSE_ON_SYNC=1"});
+    const std::vector<std::string> environment = {"LD_PRELOAD=" GAPWRIGHT_SYNC_LOG, "GAPWRIGHT_TEST_SYNC_LOG=" + log,
+                                                  "GAPWRIGHT_TEST_PAUSE_ON_SYNC=1"};
+    TRunningTool tool(args, clitest::TOutput::Pipe, false, environment);
     while (tool.Running() && ReadBytes(log).find("syncfs") == std::string::npos) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
