@@ -20,7 +20,9 @@
 # operation; on long blank runs every operation within 2x collapse's time and
 # memory; peak memory for files at most 3x the file size.
 # Then -i against the same result written into a file beside it (goal: at
-# most 1.3x), and --lines against the whole-file run (lines_vs_whole).
+# most 1.3x), --lines against the whole-file run (lines_vs_whole), and 2,000
+# small files: -i against sed -i, --check against grep -l (many_files.sh;
+# goals: at most 1.0x).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 size_mb=${1:-100}
@@ -231,3 +233,6 @@ lines_vs_whole() {
   done
 }
 lines_vs_whole
+
+echo "== many small files: -i against sed -i, --check against grep -l"
+"$root/bench/many_files.sh" "$tool" "$reps"

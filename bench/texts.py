@@ -8,7 +8,10 @@
                                     1,000,000 lines (mixed terminators, blank
                                     runs); with ONELINE also a single line of
                                     MB of words
+  texts.py many FOLDER [COUNT]      COUNT (2,000) files of 2 to 20 KB of
+                                    UTF-8 text, LF, about 30% blank lines
 """
+import os
 import random
 import sys
 
@@ -70,12 +73,33 @@ def million(path, oneline=None, size_mb=0):
             written += len(piece)
 
 
+def many(folder, count=2000):
+    random.seed(3)
+    words = ["空白行", "テキスト", "編集", "段落", "line", "blank", "text", "note", "data", "の"]
+    blanks = ["", "", "", " ", "\t", "\u3000"]
+    os.makedirs(folder, exist_ok=True)
+    for k in range(count):
+        size = random.randint(2000, 20000)
+        lines, written = [], 0
+        while written < size:
+            if random.random() < 0.3:
+                line = random.choice(blanks)
+            else:
+                line = " ".join(random.choice(words) for _ in range(random.randint(2, 12)))
+            lines.append(line + "\n")
+            written += len(line.encode()) + 1
+        with open(os.path.join(folder, "f%04d.txt" % k), "w", encoding="utf-8", newline="") as out:
+            out.write("".join(lines))
+
+
 if __name__ == "__main__":
     kind, args = sys.argv[1], sys.argv[2:]
     if kind == "lines":
         lines(args[0], int(args[1]))
     elif kind == "blank":
         blank(args[0])
+    elif kind == "many":
+        many(args[0], *(int(a) for a in args[1:2]))
     elif kind == "million":
         million(args[0], *(args[1:2]), *(int(a) for a in args[2:3]))
     else:

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "edit/BlankLineStream.h"
 #include "encoding/ByteCheck.h"
 #include "input/FileParts.h"
-#include "input/OutputSinks.h"
 #include "input/StreamEditor.h"
 #include "support/Descriptor.h"
 #include "support/Threads.h"
@@ -55,32 +55,101 @@ std::optional<TUnitLayout> LayoutOf(TEncodingKind kind) {
   }
 }
 
-// The file's body, read part by part, through editor.
-bool EditParts(int fd, off_t bodyStart, const struct stat& opened, TStreamEditor& editor) {
+void CheckUnchanged(int fd, const struct stat& opened) {
+  struct stat now {};
+  if (fstat(fd, &now) != 0 || !SameState(now, opened)) throw TChangedWhileRead();
+}
+
+// The file's body, read part by part, through editor; with stopAtChange,
+// only up to the part that changes.
+bool EditParts(int fd, off_t bodyStart, const struct stat& opened, TStreamEditor& editor, bool stopAtChange) {
   off_t at = bodyStart;
   for (;;) {
     const std::size_t part = ReadAt(fd, editor.Reserve(kFileReadSize), PartAt(at, opened.st_size), at);
     if (part == 0) break;
     at += static_cast<off_t>(part);
     editor.Commit(part);
+    if (stopAtChange && editor.Changed()) {
+      CheckUnchanged(fd, opened);
+      return true;
+    }
   }
   // A file cut short or rewritten since the check: what was printed stays,
   // but the run does not end as if the text were whole.
-  struct stat now {};
-  if (at != opened.st_size || fstat(fd, &now) != 0 || !SameState(now, opened)) {
-    throw TChangedWhileRead();
-  }
+  if (at != opened.st_size) throw TChangedWhileRead();
+  CheckUnchanged(fd, opened);
   editor.Finish();
   return editor.Changed();
+}
+
+// Memory for one part, kept for the next file: a fresh part's pages would
+// cost more than reading a small file.
+char* PartBuffer(std::size_t size) {
+  static thread_local std::vector<char> buffer;
+  if (buffer.size() < size) buffer.resize(size);
+  return buffer.data();
+}
+
+// The end of a stretch of UTF-8 text from at, about size long: never
+// inside a character.
+std::size_t StretchEnd(std::string_view text, std::size_t at, std::size_t size) {
+  std::size_t end = at + size;
+  if (end >= text.size()) return text.size();
+  while (end > at && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return end;
+}
+
+// Edits UTF-8 text, already checked, to sink; with stopAtChange, only as
+// far as the first change, in stretches that double: a change near the
+// start is found at once, a text that does not change costs few calls.
+bool EditText(const TOperation& op, std::string_view text, bool stopAtChange, TStreamSink& sink) {
+  TBlankLineStream engine(op);
+  std::size_t size = stopAtChange ? std::size_t{1} << 10 : text.size();
+  for (std::size_t at = 0;; size *= 2) {
+    const std::size_t end = StretchEnd(text, at, size);
+    const bool last = end == text.size();
+    at += engine.Feed(text.substr(at, end - at), last, sink);
+    if (last || (stopAtChange && engine.Changed())) break;
+  }
+  sink.Flush();
+  return engine.Changed();
+}
+
+// A file of one part at most, read once: the check and the edit share the
+// read. Nothing when the text is not UTF-8 (the whole-text path tells).
+std::optional<bool> EditOnePart(int fd, const struct stat& opened, const TInputOptions& options,
+                                TStreamSink& sink) {
+  const std::size_t size = static_cast<std::size_t>(opened.st_size);
+  char* const buffer = PartBuffer(size);
+  if (ReadAt(fd, buffer, size, 0) != size) throw TChangedWhileRead();
+  const std::string_view bytes(buffer, size);
+  const TDetectedEncoding encoding =
+      EncodingByRequestOrMark(bytes.substr(0, 4), options.encoding).value_or(TDetectedEncoding{});
+  if (encoding.encoding.kind != TEncodingKind::Utf8) return std::nullopt;
+  const std::string_view body = bytes.substr(encoding.bomSize);
+  if (TUtf8Checker(!options.encoding && encoding.bomSize == 0).Check(body, true).bad != kAllValid) {
+    return std::nullopt;
+  }
+  sink.Put(bytes.substr(0, encoding.bomSize));
+  const bool changed = EditText(options.op, body, options.check, sink);
+  CheckUnchanged(fd, opened);
+  return changed;
 }
 
 }  // namespace
 
 std::optional<bool> EditFileInParts(int fd, const TInputOptions& options, TStreamSink& sink) {
-  const off_t start = lseek(fd, 0, SEEK_CUR);
-  if (start != 0) return std::nullopt;
+  if (lseek(fd, 0, SEEK_CUR) != 0) return std::nullopt;
   struct stat opened {};
   if (fstat(fd, &opened) != 0) return std::nullopt;
+  return EditFileInParts(fd, opened, options, sink);
+}
+
+std::optional<bool> EditFileInParts(int fd, const struct stat& opened, const TInputOptions& options,
+                                    TStreamSink& sink) {
+  if (!options.lines && opened.st_size <= static_cast<off_t>(kFileReadSize)) {
+    return EditOnePart(fd, opened, options, sink);
+  }
   char head[4];
   const std::size_t got = ReadAt(fd, head, sizeof head, 0);
   const TDetectedEncoding encoding =
@@ -100,8 +169,9 @@ std::optional<bool> EditFileInParts(int fd, const TInputOptions& options, TStrea
   const TByteChecker& checker = utf16 ? static_cast<const TByteChecker&>(utf16Checker) : utf8Checker;
   // Nothing goes out before the whole text is known to be well formed; any
   // fault is reported by the whole-text path, as for every file.
-  const unsigned threads = WorkerThreads();
-  const bool threaded = !utf16 && threads > 1 && opened.st_size - bodyStart >= kThreadedSize;
+  const bool large = !utf16 && opened.st_size - bodyStart >= kThreadedSize;
+  const unsigned threads = large ? WorkerThreads() : 1;
+  const bool threaded = threads > 1;
   if (threaded ? !CheckInParts(fd, bodyStart, opened.st_size, checker, threads)
                : !FileChecks(fd, bodyStart, opened.st_size, checker)) {
     return std::nullopt;
@@ -112,9 +182,8 @@ std::optional<bool> EditFileInParts(int fd, const TInputOptions& options, TStrea
     // edited on one thread, in bounded memory.
     const std::vector<off_t> starts = CutIntoParts(fd, bodyStart, opened.st_size);
     if (EvenParts(starts, opened.st_size)) {
-      const bool changed = EditInParts(fd, starts, opened.st_size, options.op, sink, threads);
-      struct stat now {};
-      if (fstat(fd, &now) != 0 || !SameState(now, opened)) throw TChangedWhileRead();
+      const bool changed = EditInParts(fd, starts, opened.st_size, options.op, sink, threads, options.check);
+      CheckUnchanged(fd, opened);
       return changed;
     }
   }
@@ -126,13 +195,7 @@ std::optional<bool> EditFileInParts(int fd, const TInputOptions& options, TStrea
   editor.ReadAgainThrough([fd, end = opened.st_size](std::uint64_t at, char* into, std::size_t size) {
     return ReadAt(fd, into, std::min(size, PartAt(static_cast<off_t>(at), end)), static_cast<off_t>(at));
   });
-  return EditParts(fd, bodyStart, opened, editor);
-}
-
-std::optional<bool> EditFileInParts(int fd, const TInputOptions& options) {
-  TOutputSink out;
-  TNullSink none;
-  return EditFileInParts(fd, options, options.check ? static_cast<TStreamSink&>(none) : out);
+  return EditParts(fd, bodyStart, opened, editor, options.check);
 }
 
 }  // namespace cli

@@ -5,6 +5,8 @@
 // threads.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <optional>
 
 #include "edit/StreamSink.h"
@@ -12,12 +14,14 @@
 
 namespace cli {
 
-// The file's text edited to standard output (with check: nowhere); whether
-// it changed. Nothing when the file takes the whole-text path (another
-// encoding, UTF-16 under --lines, a fault to report, a descriptor not at the
-// start). Reads never go past the size the file had when opened.
-std::optional<bool> EditFileInParts(int fd, const TInputOptions& options);
-// The same, the result to sink (which takes each piece before Flush returns).
+// The file's text edited to sink (which takes each piece before Flush
+// returns); whether it changed (with check, as soon as that is known).
+// Nothing when the file takes the whole-text path (another encoding, UTF-16
+// under --lines, a fault to report, a descriptor not at the start). Reads
+// never go past the size the file had when opened.
 std::optional<bool> EditFileInParts(int fd, const TInputOptions& options, TStreamSink& sink);
+// The same for a descriptor at the start of the file, whose state was opened.
+std::optional<bool> EditFileInParts(int fd, const struct stat& opened, const TInputOptions& options,
+                                    TStreamSink& sink);
 
 }  // namespace cli

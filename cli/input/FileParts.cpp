@@ -216,7 +216,7 @@ bool EvenParts(const std::vector<off_t>& starts, off_t end, TPartSizes sizes) {
 }
 
 bool EditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op, TStreamSink& sink,
-                 unsigned threads, TPartSizes sizes) {
+                 unsigned threads, bool stopAtChange, TPartSizes sizes) {
   threads = std::max(threads, 1U);
   // Parts in flight: per thread one edited and `ahead` waiting, and the one
   // being written. A part longer than a slot (no cut in a window) takes
@@ -237,6 +237,7 @@ bool EditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOpe
     const off_t partEnd = last ? end : starts[k + 1];
     work.Add([fd, begin = starts[k], partEnd, last, &op, &pool] { return EditPart(fd, begin, partEnd, last, op, pool); });
     while (work.Waiting() > threads * (kAhead + 1)) take();
+    if (stopAtChange && changed) return true;  // the parts not started are dropped
   }
   while (work.Waiting() > 0) take();
   return changed;

@@ -45,9 +45,10 @@ bool EvenParts(const std::vector<off_t>& starts, off_t end, TPartSizes sizes = {
 
 // Edits the UTF-8 text of fd in [starts[0], end), already checked, on up to
 // `threads` threads, and hands the result to sink in order (from this
-// thread; Flush after each part). Returns whether the text changed. Throws
-// TChangedWhileRead when a part reads short.
+// thread; Flush after each part). Returns whether the text changed; with
+// stopAtChange, as soon as a part changes. Throws TChangedWhileRead when a
+// part reads short.
 bool EditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op, TStreamSink& sink,
-                 unsigned threads, TPartSizes sizes = {});
+                 unsigned threads, bool stopAtChange = false, TPartSizes sizes = {});
 
 }  // namespace cli

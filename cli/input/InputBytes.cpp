@@ -35,7 +35,7 @@ void ReadStretches(int fd, off_t at, char* into, std::size_t size, unsigned thre
 }  // namespace
 
 bool SizeKnown(int fd, const struct stat& st) {
-  return S_ISREG(st.st_mode) && st.st_size > 0 && !MadeUpByKernel(fd);
+  return S_ISREG(st.st_mode) && st.st_size > 0 && !MadeUpByKernel(fd, st);
 }
 
 TInputBytes::TInputBytes(int fd) : fd_(fd) {

@@ -119,11 +119,6 @@ bool EditUtf16Stream(int fd, const std::string& head, bool eof, const TDetectedE
 
 }  // namespace
 
-bool IsStreamInput(int fd) {
-  struct stat st {};
-  return fstat(fd, &st) != 0 || !SizeKnown(fd, st);
-}
-
 bool EditStream(int fd, const TInputOptions& options, const TTextEdit& edit) {
   bool eof = false;
   std::string head = ReadHead(fd, eof);

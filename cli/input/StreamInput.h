@@ -8,9 +8,6 @@
 
 namespace cli {
 
-// Whether fd is read as a stream: anything but a file whose size is known.
-bool IsStreamInput(int fd);
-
 // Edits everything left on fd to standard output (with check: nowhere).
 // UTF-8, with or without a byte-order mark, and UTF-16 (by its mark or by
 // request, edited as stored) stream; other encodings are read whole. Returns whether the text changed. Throws on failure, after

@@ -13,22 +13,19 @@
 #include <system_error>
 
 #include "support/BackgroundSync.h"
-#include "support/RemoveOnSignal.h"
+#include "support/TempFile.h"
 
 namespace cli {
 namespace {
 
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 constexpr const char* kNotRegular = "not a regular file; -i rewrites only regular files";
 
-// The file the path leads to, through any symbolic links. What is not a
-// regular file is refused first: /dev/stdin on a pipe leads to no path.
+// The file the path leads to, through any symbolic links (the path itself
+// when it names a regular file). What is not a regular file is refused
+// first: /dev/stdin on a pipe leads to no path.
 std::string ResolvedPath(const std::string& path) {
   struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
   if (stat(path.c_str(), &st) != 0) ThrowErrno("cannot stat");
   if (!S_ISREG(st.st_mode)) throw std::runtime_error(kNotRegular);
   char resolved[PATH_MAX];
@@ -95,39 +92,6 @@ void CopyExtendedAttributes(int from, int to) {
 
 }  // namespace
 
-// A temporary file next to its target, removed unless renamed over it, on
-// SIGINT, SIGTERM and SIGHUP too. Invariant: path_ names a file this object
-// created, until Commit.
-class TTempFile {
- public:
-  explicit TTempFile(const std::string& target) : path_(FolderOf(target) + ".gapwright-XXXXXX") {
-    const TBlockedEndSignals blocked;  // created and registered as one step
-    file_ = std::make_unique<TFileDescriptor>(mkostemp(path_.data(), O_CLOEXEC));
-    if (file_->Get() < 0) ThrowErrno("cannot create a temporary file in " + FolderOf(target));
-    removeOnSignal_ = std::make_unique<TRemoveOnSignal>(path_);
-  }
-  ~TTempFile() {
-    if (removeOnSignal_) unlink(path_.c_str());
-  }
-  TTempFile(const TTempFile&) = delete;
-  TTempFile& operator=(const TTempFile&) = delete;
-
-  int Fd() const { return file_->Get(); }
-
-  // Closes the file and renames it over target.
-  void Commit(const std::string& target) {
-    file_->Close();
-    const TBlockedEndSignals blocked;  // renamed and forgotten as one step
-    if (rename(path_.c_str(), target.c_str()) != 0) ThrowErrno("cannot rename the temporary file");
-    removeOnSignal_.reset();
-  }
-
- private:
-  std::string path_;
-  std::unique_ptr<TFileDescriptor> file_;
-  std::unique_ptr<TRemoveOnSignal> removeOnSignal_;
-};
-
 namespace {
 
 // The state of a file -i may rewrite. Checked before opening it: opening a
@@ -155,7 +119,7 @@ int OpenChecked(const std::string& target, const struct stat& checked) {
   struct stat opened {};
   if (fstat(file.Get(), &opened) != 0) ThrowErrno("cannot stat");
   if (!SameState(opened, checked)) throw TChangedWhileRead();
-  if (MadeUpByKernel(file.Get())) {
+  if (MadeUpByKernel(file.Get(), opened)) {
     throw std::runtime_error(
         "made up by the kernel as it is read (its size is not its length); -i rewrites only files kept on a disk");
   }
@@ -209,7 +173,7 @@ bool TFileRewrite::OldHas(std::string_view piece) {
 }
 
 void TFileRewrite::Start() {
-  temp_ = std::make_unique<TTempFile>(file_.Target());
+  temp_ = std::make_unique<TTempFile>(file_.Target(), file_.State());
   sync_ = std::make_unique<TBackgroundSync>(temp_->Fd());
   // The unchanged start, copied from the file itself.
   scratch_.resize(std::min(matched_, kWriteBlock));
@@ -233,7 +197,7 @@ void TFileRewrite::Write(std::string_view bytes) {
   sync_->Grown(written_);
 }
 
-void TFileRewrite::Commit() {
+std::unique_ptr<TTempFile> TFileRewrite::Finish() {
   if (!temp_) Start();
   Flush();
   const struct stat& st = file_.State();
@@ -243,12 +207,8 @@ void TFileRewrite::Commit() {
   if (fchmod(fd, st.st_mode & 07777 & ~(S_ISUID | S_ISGID)) != 0) ThrowErrno("cannot set permissions");
   CopyExtendedAttributes(file_.Fd(), fd);
   sync_->Finish();
-  if (fsync(fd) != 0) ThrowErrno("cannot write");
-  struct stat now {};
-  if (stat(file_.Target().c_str(), &now) != 0 || !SameState(now, st)) throw TChangedWhileRead();
-  temp_->Commit(file_.Target());
   sync_.reset();
-  temp_.reset();
+  return std::move(temp_);
 }
 
 }  // namespace cli

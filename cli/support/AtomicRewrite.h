@@ -1,6 +1,6 @@
 // Replacing a file atomically with new contents: a temporary file beside it,
-// synced, then renamed over it. Failures throw std::system_error (or
-// std::runtime_error) whose text says what failed.
+// written, then synced and renamed over it (TRewriteBatch). Failures throw
+// std::system_error (or std::runtime_error) whose text says what failed.
 #pragma once
 
 #include <sys/stat.h>
@@ -52,10 +52,10 @@ class TFileRewrite {
   bool Changed() const;
   // Gives the new file the old one's owner (where allowed), mode (without
   // set-user-ID and set-group-ID) and extended attributes, ACLs included,
-  // where the file system keeps them, and renames it over the old one,
-  // unless the old one changed meanwhile (TChangedWhileRead). On any
-  // failure the file is as it was and the temporary file is gone.
-  void Commit();
+  // where the file system keeps them, and hands it over, written in full
+  // but not yet synced, to be renamed over the old one. On any failure the
+  // file is as it was and the temporary file is gone.
+  std::unique_ptr<TTempFile> Finish();
 
  private:
   bool OldHas(std::string_view piece);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 namespace cli {
 
@@ -70,17 +71,19 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
-int OpenForReading(const std::string& path) {
+int OpenForReading(const std::string& path, struct stat& st) {
   TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.Get() < 0) ThrowErrno("cannot open");
-  struct stat st {};
-  if (fstat(file.Get(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(file.Get(), &st) != 0) ThrowErrno("cannot stat");
+  if (S_ISDIR(st.st_mode)) {
     throw std::system_error(EISDIR, std::generic_category(), "cannot read");
   }
   return file.Release();
 }
 
-bool MadeUpByKernel(int fd) {
+namespace {
+
+bool OnKernelFileSystem(int fd) {
   struct statfs fs {};
   if (fstatfs(fd, &fs) != 0) return false;
   switch (static_cast<unsigned long>(fs.f_type)) {
@@ -96,6 +99,17 @@ bool MadeUpByKernel(int fd) {
     default:
       return false;
   }
+}
+
+}  // namespace
+
+bool MadeUpByKernel(int fd, const struct stat& st) {
+  // Many files of one folder cost one look at their file system.
+  static thread_local std::optional<dev_t> onDisk;
+  if (onDisk == st.st_dev) return false;
+  if (OnKernelFileSystem(fd)) return true;
+  onDisk = st.st_dev;
+  return false;
 }
 
 }  // namespace cli

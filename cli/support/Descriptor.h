@@ -58,11 +58,13 @@ std::size_t ReadSome(int fd, char* into, std::size_t size);
 std::size_t ReadAt(int fd, char* into, std::size_t size, off_t offset);
 void WriteAll(int fd, std::string_view bytes);
 
-// An open descriptor for reading the file, which must not be a folder.
-int OpenForReading(const std::string& path);
+// An open descriptor for reading the file, which must not be a folder; st
+// gets its state.
+int OpenForReading(const std::string& path, struct stat& st);
 
-// Whether fd is a file the kernel makes up as it is read (those of /proc
-// and /sys): its size, 0 or a page, is not its length.
-bool MadeUpByKernel(int fd);
+// Whether fd, whose state is st, is a file the kernel makes up as it is
+// read (those of /proc and /sys): its size, 0 or a page, is not its length.
+// The last file system found on a disk is remembered.
+bool MadeUpByKernel(int fd, const struct stat& st);
 
 }  // namespace cli

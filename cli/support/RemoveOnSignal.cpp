@@ -14,12 +14,19 @@ namespace {
 
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Read by the handler: only a fixed buffer and an atomic flag.
-char g_path[PATH_MAX];
-std::atomic<bool> g_armed{false};
+// Read by the handler: only fixed buffers and lock-free atomics. A place is
+// claimed (free to writing), filled, then armed; the handler removes only
+// armed paths, so it never reads one being written. The states lie
+// together, apart from the paths: claiming a place reads few pages.
+enum TSlotState : int { slotFree, slotWriting, slotArmed };
+std::atomic<int> g_states[kMaxRemovedOnSignal];
+char g_paths[kMaxRemovedOnSignal][PATH_MAX];
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the states");
 
 void RemoveAndEnd(int sig) {
-  if (g_armed.load()) unlink(g_path);
+  for (std::size_t k = 0; k < kMaxRemovedOnSignal; ++k) {
+    if (g_states[k].load() == slotArmed) unlink(g_paths[k]);
+  }
   // SA_RESETHAND restored the default action; the signal, blocked while
   // this handler runs, ends the process when it returns.
   raise(sig);
@@ -49,17 +56,25 @@ void InstallOnce() {
   (void)installed;
 }
 
+std::size_t ClaimSlot() {
+  for (std::size_t k = 0; k < kMaxRemovedOnSignal; ++k) {
+    int expected = slotFree;
+    if (g_states[k].compare_exchange_strong(expected, slotWriting)) return k;
+  }
+  throw std::length_error("too many files to remove on a signal");
+}
+
 }  // namespace
 
 TRemoveOnSignal::TRemoveOnSignal(const std::string& path) {
   InstallOnce();
-  if (path.size() >= sizeof g_path) throw std::length_error("path too long");
-  if (g_armed.load()) throw std::logic_error("one file at a time is removed on a signal");
-  std::memcpy(g_path, path.c_str(), path.size() + 1);
-  g_armed.store(true);
+  if (path.size() >= PATH_MAX) throw std::length_error("path too long");
+  slot_ = ClaimSlot();
+  std::memcpy(g_paths[slot_], path.c_str(), path.size() + 1);
+  g_states[slot_].store(slotArmed);
 }
 
-TRemoveOnSignal::~TRemoveOnSignal() { g_armed.store(false); }
+TRemoveOnSignal::~TRemoveOnSignal() { g_states[slot_].store(slotFree); }
 
 TBlockedEndSignals::TBlockedEndSignals() {
   const sigset_t set = EndSignalSet();

@@ -1,22 +1,30 @@
-// Removes a file when SIGINT, SIGTERM or SIGHUP ends the process: the
-// temporary file of -i must not outlive an interrupted run.
+// Removes files when SIGINT, SIGTERM or SIGHUP ends the process: the
+// temporary files of -i must not outlive an interrupted run.
 #pragma once
 
 #include <signal.h>
 
+#include <cstddef>
 #include <string>
 
 namespace cli {
 
-// Invariant: while the object lives, its path is the one the signal handler
-// removes; one object at a time. The signal then ends the process as it
-// would have without the handler (signals the caller ignores stay ignored).
+// How many files may be registered at once: the handler reads fixed storage.
+constexpr std::size_t kMaxRemovedOnSignal = 256;
+
+// Invariant: while the object lives, its path is one of those the signal
+// handler removes. The signal then ends the process as it would have
+// without the handler (signals the caller ignores stay ignored).
 class TRemoveOnSignal {
  public:
+  // Throws std::length_error when the path is too long or every place is taken.
   explicit TRemoveOnSignal(const std::string& path);
   ~TRemoveOnSignal();
   TRemoveOnSignal(const TRemoveOnSignal&) = delete;
   TRemoveOnSignal& operator=(const TRemoveOnSignal&) = delete;
+
+ private:
+  std::size_t slot_;
 };
 
 // Keeps SIGINT, SIGTERM and SIGHUP from this thread while it lives, so that

@@ -23,8 +23,8 @@ std::string ErrFileName() {
   return name;
 }
 
-[[noreturn]] void ExecTool(const std::vector<std::string>& args, TOutput output, bool asNobody, int pipeEnd,
-                           const std::string& errPath) {
+[[noreturn]] void ExecTool(const std::vector<std::string>& args, TOutput output, bool asNobody,
+                           std::vector<std::string> environment, int pipeEnd, const std::string& errPath) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
   if (output == TOutput::PipeIgnoringEpipe) signal(SIGPIPE, SIG_IGN);
   dup2(open("/dev/null", O_RDONLY), 0);
@@ -34,6 +34,7 @@ std::string ErrFileName() {
   } else {
     dup2(pipeEnd, 1);
   }
+  for (std::string& variable : environment) putenv(variable.data());
   if (asNobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
   std::string tool = GAPWRIGHT_TOOL;
   std::vector<std::string> copy = args;
@@ -48,13 +49,14 @@ std::string ErrFileName() {
 
 }  // namespace
 
-TRunningTool::TRunningTool(const std::vector<std::string>& args, TOutput output, bool asNobody)
+TRunningTool::TRunningTool(const std::vector<std::string>& args, TOutput output, bool asNobody,
+                           const std::vector<std::string>& environment)
     : errPath_(ErrFileName()) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) ExecTool(args, output, asNobody, ends[1], errPath_);
+  if (pid_ == 0) ExecTool(args, output, asNobody, environment, ends[1], errPath_);
   close(ends[1]);
   out_ = ends[0];
 }

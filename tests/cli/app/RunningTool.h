@@ -18,8 +18,9 @@ enum class TOutput {
 // Invariant: pid_ is a child not yet reaped, or -1.
 class TRunningTool {
  public:
+  // environment: NAME=VALUE added to the tool's.
   explicit TRunningTool(const std::vector<std::string>& args, TOutput output = TOutput::Pipe,
-                        bool asNobody = false);
+                        bool asNobody = false, const std::vector<std::string>& environment = {});
   ~TRunningTool();  // kills and reaps the tool if it still runs
   TRunningTool(const TRunningTool&) = delete;
   TRunningTool& operator=(const TRunningTool&) = delete;

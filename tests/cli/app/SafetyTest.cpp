@@ -409,20 +409,26 @@ TEST(ToolSafety, RefusedThreadsChangeNothingButTheSpeed) {
   std::string japanese;  // well formed in cp932, not UTF-8: checked on threads
   while (japanese.size() < (13u << 20)) japanese += "\x82\xA0\x82\xA2 words\r\n\r\n\r\n";
   WriteBytes(cp932, japanese);
+  std::vector<std::string> checkMany = {"collapse", "--check"};  // enough names for workers
+  for (int k = 0; k < 70; ++k) {
+    checkMany.push_back(dir.File(std::to_string(k) + ".txt"));
+    WriteBytes(checkMany.back(), k % 3 ? "a\nb\n" : "a\n\n\nb\n");
+  }
   const std::vector<std::string> runs[] = {
       {"collapse", utf8},
       {"collapse", cp932},
       {"collapse", "--lines", "2:99999999", utf8},
+      checkMany,
   };
   for (const std::vector<std::string>& args : runs) {
     const auto expected = RunTool(args);
-    ASSERT_EQ(expected.exitCode, 0) << expected.err;
+    ASSERT_LT(expected.exitCode, 2) << expected.err;
     for (const char* allowed : {"0", "1", "3"}) {
       clitest::TToolLaunch launch;
       launch.args = args;
       launch.environment = {"LD_PRELOAD=" GAPWRIGHT_REFUSE_THREADS, std::string("GAPWRIGHT_TEST_THREADS=") + allowed};
       const auto result = RunTool(launch);
-      EXPECT_EQ(result.exitCode, 0) << args[1] << " with " << allowed << " threads: " << result.err;
+      EXPECT_EQ(result.exitCode, expected.exitCode) << args[1] << " with " << allowed << " threads: " << result.err;
       EXPECT_TRUE(result.out == expected.out) << args[1] << " with " << allowed << " threads";
     }
   }

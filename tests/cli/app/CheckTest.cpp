@@ -1,0 +1,107 @@
+// --check stops editing a file at its first change, yet still checks all of
+// it: its answer is whether standard output would differ from the file, and
+// a file that does not decode is an error wherever the change lies.
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <sys/stat.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ToolProcess.h"
+
+namespace {
+
+using clitest::RunTool;
+using clitest::TTempDir;
+using clitest::WriteBytes;
+using testing::HasSubstr;
+
+// Lines that no operation changes, about size bytes.
+std::string Unchanged(std::size_t size) {
+  std::string text;
+  while (text.size() < size) text += "some words on a line\n";
+  return text;
+}
+
+// Files read at once, in parts, and in parts on threads; the change at the
+// start, at the end, or none.
+TEST(ToolCheck, AnswersWhetherStandardOutputWouldDiffer) {
+  const std::string kFullWidthLine = "\xE3\x80\x80\r\n";  // empty-whitespace empties it
+  struct TCase {
+    const char* label;
+    const char* op;
+    std::string text;
+  };
+  std::vector<TCase> cases;
+  for (const std::size_t size : {std::size_t{3000}, std::size_t{3} << 20, std::size_t{17} << 20}) {
+    cases.push_back({"no change", "collapse", Unchanged(size)});
+    cases.push_back({"change first", "collapse", "\n\n\n" + Unchanged(size)});
+    cases.push_back({"change last", "collapse", Unchanged(size) + "\n\n\n"});
+  }
+  // A character cut by where the walk stops to look, whichever way it falls.
+  for (std::size_t at = 1020; at < 1028; ++at) {
+    cases.push_back({"U+3000 near the first stretch's end", "empty-whitespace",
+                     std::string(at, 'x') + "\n" + kFullWidthLine + Unchanged(4000)});
+  }
+  for (const TCase& c : cases) {
+    TTempDir dir;
+    const std::string file = dir.File("t.txt");
+    WriteBytes(file, c.text);
+    const bool differs = RunTool({c.op, file}).out != c.text;
+    const auto check = RunTool({c.op, "--check", file});
+    EXPECT_EQ(check.exitCode, differs ? 1 : 0) << c.label << " (" << c.text.size() << " bytes) " << check.err;
+    EXPECT_EQ(check.out, differs ? file + "\n" : "") << c.label;
+  }
+}
+
+// Bytes that do not decode after the first change: exit 2, not a listing.
+TEST(ToolCheck, ABadByteAfterTheFirstChangeIsStillAnError) {
+  for (const std::size_t size : {std::size_t{3000}, std::size_t{3} << 20, std::size_t{17} << 20}) {
+    TTempDir dir;
+    const std::string file = dir.File("t.txt");
+    const std::string text = "\n\n\n" + Unchanged(size) + "\xC0\xAF\n";
+    WriteBytes(file, text);
+    const auto check = RunTool({"collapse", "--check", "--encoding", "UTF-8", file});
+    EXPECT_EQ(check.exitCode, 2) << size;
+    EXPECT_THAT(check.err, HasSubstr(file + ": ")) << size;
+    EXPECT_THAT(check.err, HasSubstr(std::to_string(text.size() - 3))) << size << ": the bad byte's offset";
+    EXPECT_EQ(check.out, "") << size;
+  }
+}
+
+// Many names are checked on threads, several names ahead: the list, the
+// notes and the messages still come in the order of the names, as when
+// each name is checked alone.
+TEST(ToolCheck, ManyNamesAnswerInOrderAsOneByOne) {
+  TTempDir dir;
+  mkdir(dir.File("folder").c_str(), 0755);
+  const std::string kinds[] = {"changes", "same", "missing", "cp932", "folder", "large", "not text"};
+  std::vector<std::string> names;
+  for (std::size_t k = 0; k < 100; ++k) {
+    const std::string& kind = kinds[k % std::size(kinds)];
+    const std::string name = kind == "folder" ? dir.File("folder") : dir.File(std::to_string(k) + " " + kind);
+    if (kind == "changes") WriteBytes(name, "a\n\n\nb\n");
+    if (kind == "same") WriteBytes(name, "a\nb\n");
+    if (kind == "cp932") WriteBytes(name, "\x82\xA0\r\n\r\n\r\n");  // checked as cp932, changes
+    if (kind == "large") WriteBytes(name, "\n\n" + Unchanged(5u << 20));
+    if (kind == "not text") WriteBytes(name, std::string("\xFF\xFE\x00\xD8", 4));  // a lone surrogate
+    names.push_back(name);
+  }
+  std::string out, err;
+  for (const std::string& name : names) {
+    const auto alone = RunTool({"collapse", "--check", name});
+    out += alone.out;
+    err += alone.err;
+  }
+  std::vector<std::string> args = {"collapse", "--check"};
+  args.insert(args.end(), names.begin(), names.end());
+  const auto all = RunTool(args);
+  EXPECT_EQ(all.exitCode, 2);
+  EXPECT_EQ(all.out, out);
+  EXPECT_EQ(all.err, err);
+}
+
+}  // namespace
