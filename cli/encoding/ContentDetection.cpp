@@ -1,17 +1,15 @@
 #include "encoding/ContentDetection.h"
 
-#include <uchardet.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "encoding/ByteCheck.h"
 #include "encoding/DecodeError.h"
 #include "encoding/JapaneseText.h"
+#include "encoding/Uchardet.h"
 #include "encoding/Utf.h"
 #include "support/Threads.h"
 
@@ -25,21 +23,11 @@ constexpr std::size_t kNulSample = std::size_t{1} << 16;
 // Texts this long are checked for UTF-8 on several threads.
 constexpr std::size_t kThreadedCheck = std::size_t{1} << 22;
 
-struct TDetectorDelete {
-  void operator()(uchardet_t detector) const { uchardet_delete(detector); }
-};
-using TDetector = std::unique_ptr<std::remove_pointer_t<uchardet_t>, TDetectorDelete>;
-
 // Cp932 or EucJp when uchardet names one of them. Nothing when it names
 // another encoding (ISO-8859-7 for 基本形 in EUC-JP, say), none, or cannot
-// run at all (no memory for a detector).
-std::optional<TEncodingKind> DetectorsJapanese(std::string_view sample) {
-  const TDetector detector(uchardet_new());
-  if (!detector || uchardet_handle_data(detector.get(), sample.data(), sample.size()) != 0) return std::nullopt;
-  uchardet_data_end(detector.get());
-  const char* charset = uchardet_get_charset(detector.get());  // freed with the detector
-  if (charset == nullptr) return std::nullopt;
-  const std::string_view name = charset;
+// make a detector (no memory).
+std::optional<TEncodingKind> DetectorsJapanese(std::string_view sample, const TUchardet& uchardet) {
+  const std::string name = uchardet.Charset(sample);
   if (name == "EUC-JP") return TEncodingKind::EucJp;
   if (name == "SHIFT_JIS") return TEncodingKind::Cp932;
   return std::nullopt;
@@ -71,9 +59,9 @@ std::string_view GuessWideEncoding(std::string_view bytes) {
   return {};
 }
 
-TEncodingKind PickJapanese(std::string_view bytes) {
+TEncodingKind PickJapanese(std::string_view bytes, const TUchardet& uchardet) {
   const std::string_view sample = bytes.substr(0, kDetectorSample);
-  if (const auto named = DetectorsJapanese(sample)) return *named;
+  if (const auto named = DetectorsJapanese(sample, uchardet)) return *named;
   return JapaneseByText(sample);
 }
 
@@ -94,7 +82,7 @@ TDetectedEncoding DetectByContent(std::string_view bytes) {
   if (!cp932 && !eucJp) {
     throw TDecodeError("invalid UTF-8", badUtf8, "not cp932 or EUC-JP either; give --encoding if you know it");
   }
-  const TEncodingKind kind = cp932 && eucJp ? PickJapanese(bytes) : cp932 ? TEncodingKind::Cp932 : TEncodingKind::EucJp;
+  const TEncodingKind kind = cp932 && eucJp ? PickJapanese(bytes, Uchardet()) : cp932 ? TEncodingKind::Cp932 : TEncodingKind::EucJp;
   return {{kind, {}}, 0, true, true};
 }
 

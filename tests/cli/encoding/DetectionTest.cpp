@@ -1,7 +1,6 @@
 // Telling cp932 from EUC-JP: short texts well formed in both, which the
 // statistical detector names as neither and the text itself decides, and a
-// detector that cannot be made.
-#include <dlfcn.h>
+// detector that cannot be loaded.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,22 +10,7 @@
 #include "encoding/ContentDetection.h"
 #include "encoding/Iconv.h"
 #include "encoding/JapaneseText.h"
-
-struct uchardet;
-
-namespace {
-
-bool gNoDetector = false;  // uchardet_new fails, as it does when memory runs out
-
-}  // namespace
-
-// Defined in the program, this uchardet_new is the one the detection code
-// links to; it fails on request and otherwise hands over to the library's.
-extern "C" uchardet* uchardet_new() {
-  using TNew = uchardet* (*)();
-  static const auto real = reinterpret_cast<TNew>(dlsym(RTLD_NEXT, "uchardet_new"));
-  return gNoDetector ? nullptr : real();
-}
+#include "encoding/Uchardet.h"
 
 namespace {
 
@@ -91,14 +75,21 @@ TEST(DetectByContent, TextWellFormedInOneEncodingIsThatEncoding) {
   for (const TTextCase& c : cases) EXPECT_EQ(Name(Detected(Encoded(c.text, c.written))), Name(c.found)) << c.why;
 }
 
-// A detector that cannot be made leaves the choice to the text.
-TEST(DetectByContent, WithoutADetectorTheTextDecides) {
-  gNoDetector = true;
-  const TEncodingKind longer = Detected(kLongerEucJp);
-  const TEncodingKind shortText = Detected(Encoded("基本形", kEucJp));
-  gNoDetector = false;
-  EXPECT_EQ(Name(longer), Name(kCp932));
-  EXPECT_EQ(Name(shortText), Name(kEucJp));
+// Without the library, text that only the detector could settle is an
+// error that says what to do; text that needs no detector is not.
+TEST(DetectByContent, WithoutTheLibraryTheErrorSaysWhatToInstallOrGive) {
+  const cli::TUchardet missing("libuchardet-not-there.so.0");
+  ASSERT_NE(missing.Error(), "");
+  try {
+    cli::PickJapanese(kLongerEucJp, missing);
+    FAIL() << "no error without uchardet";
+  } catch (const std::runtime_error& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("libuchardet-not-there.so.0"), std::string::npos) << message;
+    EXPECT_NE(message.find("--encoding"), std::string::npos) << message;
+  }
+  EXPECT_EQ(cli::Uchardet().Error(), "");
+  EXPECT_EQ(cli::Uchardet().Charset(kLongerEucJp), "EUC-JP");
 }
 
 }  // namespace
