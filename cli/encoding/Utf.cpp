@@ -82,6 +82,13 @@ std::size_t FindInvalidUtf8ByteWise(std::string_view bytes) {
 }
 
 std::size_t FindInvalidUtf8(std::string_view bytes) {
+  // Text in another encoding nearly always shows a fault within its first
+  // bytes, and a short text is checked byte-wise in less time than loading
+  // simdjson takes: either is settled here without loading it. A fault this
+  // close to the head's end may only be a character the cut split.
+  constexpr std::size_t kHead = 512;
+  const std::size_t inHead = FindInvalidUtf8ByteWise(bytes.substr(0, kHead));
+  if (bytes.size() <= kHead || (inHead != kAllValid && inHead + 4 <= kHead)) return inHead;
   // simdjson's validator runs the widest kernel this processor has, picked
   // at its first call, and only tells whether there is a fault; finding it
   // is rare.
