@@ -8,6 +8,7 @@
 
 #include "encoding/ByteCheck.h"
 #include "encoding/ContentDetection.h"
+#include "encoding/DecodeError.h"
 #include "encoding/Iconv.h"
 #include "encoding/JapaneseText.h"
 #include "encoding/Uchardet.h"
@@ -73,6 +74,38 @@ TEST(DetectByContent, TextWellFormedInOneEncodingIsThatEncoding) {
       {"日\n", kEucJp, kEucJp, "C6 FC: FC then LF starts no cp932 character"},
   };
   for (const TTextCase& c : cases) EXPECT_EQ(Name(Detected(Encoded(c.text, c.written))), Name(c.found)) << c.why;
+}
+
+// A long text is checked in stretches on threads, all four checks in one
+// pass: what decides may sit in any stretch, and offsets count from the
+// text's start.
+TEST(DetectByContent, LongTextsAreDecidedByWhatAnyStretchHolds) {
+  const std::string ascii = [] {
+    std::string lines;
+    while (lines.size() < (std::size_t{5} << 20)) lines += "plain ASCII line, valid in every reading\n";
+    return lines;
+  }();
+  struct TLongCase {
+    std::string tail;  // after the ASCII lines
+    const char* found;  // the encoding, or the fault's kind
+    std::size_t offset;  // of the fault, from the tail's start
+  } cases[] = {
+      {Encoded("これは\n", kCp932), "cp932", 0},
+      {Encoded("日\n", kEucJp), "EUC-JP", 0},
+      {"日本\n", "UTF-8", 0},
+      {"x\nab" + std::string(1, '\0') + "\n", "NUL byte", 4},
+      {"x\n\xFF\n", "invalid UTF-8", 2},
+  };
+  for (const TLongCase& c : cases) {
+    const std::string text = ascii + c.tail;
+    try {
+      const cli::TDetectedEncoding found = cli::DetectByContent(text);
+      EXPECT_EQ(found.encoding.kind == TEncodingKind::Utf8 ? "UTF-8" : Name(found.encoding.kind), c.found);
+    } catch (const cli::TDecodeError& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.found).size()), c.found) << e.what();
+      EXPECT_EQ(e.offset, ascii.size() + c.offset) << e.what();
+    }
+  }
 }
 
 // Without the library, text that only the detector could settle is an
