@@ -86,7 +86,7 @@ std::size_t FindInvalidUtf8(std::string_view bytes) {
   // bytes, and a short text is checked byte-wise in less time than loading
   // simdjson takes: either is settled here without loading it. A fault this
   // close to the head's end may only be a character the cut split.
-  constexpr std::size_t kHead = 512;
+  constexpr std::size_t kHead = 128;
   const std::size_t inHead = FindInvalidUtf8ByteWise(bytes.substr(0, kHead));
   if (bytes.size() <= kHead || (inHead != kAllValid && inHead + 4 <= kHead)) return inHead;
   // simdjson's validator runs the widest kernel this processor has, picked
