@@ -22,7 +22,7 @@ namespace {
 constexpr std::size_t kDetectorSample = std::size_t{1} << 20;
 // Where NUL bytes sit in the first stretch tells UTF-16 from UTF-32.
 constexpr std::size_t kNulSample = std::size_t{1} << 16;
-// Texts this long are checked for UTF-8 on several threads.
+// Texts this long are checked on several threads.
 constexpr std::size_t kThreadedCheck = std::size_t{1} << 22;
 
 // Cp932 or EucJp when uchardet names one of them. Nothing when it names
@@ -100,10 +100,10 @@ TFaults FaultsOnThreads(std::string_view bytes, unsigned threads) {
   auto stretch = [&bytes, &starts](std::size_t i) {
     return FaultsIn(bytes.substr(starts[i], starts[i + 1] - starts[i]));
   };
-  TFaults faults = stretch(0);
   const std::size_t stretches = starts.size() - 1;
   TOrderedPool<TFaults> pool(static_cast<unsigned>(stretches - 1));
   for (std::size_t i = 1; i < stretches; ++i) pool.Add([&stretch, i] { return stretch(i); });
+  TFaults faults = stretch(0);
   for (std::size_t i = 1; i < stretches; ++i) {
     const TFaults later = pool.TakeOldest();
     for (auto field : {&TFaults::nul, &TFaults::utf8, &TFaults::cp932, &TFaults::eucJp}) {
