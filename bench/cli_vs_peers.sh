@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# gapwright against the usual shell tools on a 100 MB text.
+# gapwright against the usual shell tools.
 #   bench/cli_vs_peers.sh [size-in-MB] [repetitions] [pipe-GB]
-# Builds gapwright in Release (-O2) into $GAPWRIGHT_BUILD (default
-# build/release), generates a UTF-8 text with CR LF terminators and about 30%
-# blank lines (some of spaces, tabs or U+3000), the same text with LF
-# terminators, and 50 MB of empty CR LF lines; then times, with several
+#   bench/cli_vs_peers.sh table [pairs]
+# "table" times only the table of goals in README ("Speed against the
+# floor"): every row a ratio of two commands taken in turn, `pairs` times
+# (default 7, at least 5), the median of the per-pair ratios, with peak
+# memory where a row's goal has one and the load before and after. Set
+# GAPWRIGHT_TOOL to a built gapwright to time it instead of building one.
+#
+# Without "table": builds gapwright in Release (-O2) into $GAPWRIGHT_BUILD
+# (default build/release), generates a UTF-8 text with CR LF terminators and
+# about 30% blank lines (some of spaces, tabs or U+3000), the same text with
+# LF terminators, and 50 MB of empty CR LF lines; then times, with several
 # repetitions each (medians):
 #   files:  gapwright collapse (CR LF text)  against  cat -s (LF text)
 #           gapwright delete   (CR LF text)  against  awk NF (LF text)
@@ -25,20 +32,120 @@
 # goals: at most 1.0x).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+mode=peers
+if [ "${1:-}" = table ]; then
+  mode=table
+  shift
+fi
 size_mb=${1:-100}
 reps=${2:-5}
 pipe_gb=${3:-2}
 build=${GAPWRIGHT_BUILD:-$root/build/release}
-work=$(mktemp -d)
+work=$(mktemp -d "${TMPDIR:-/tmp}/cli_vs_peers.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 [ -x /usr/bin/time ] || { echo "needs GNU time: apt-get install time" >&2; exit 2; }
 
-echo "== building gapwright (Release, -O2) in $build" >&2
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DGAPWRIGHT_TESTS=OFF >&2
-cmake --build "$build" --target gapwright >&2
-tool=$build/cli/gapwright
+if [ -n "${GAPWRIGHT_TOOL:-}" ]; then
+  tool=$(readlink -f "$GAPWRIGHT_TOOL")
+else
+  echo "== building gapwright (Release, -O2) in $build" >&2
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DGAPWRIGHT_TESTS=OFF >&2
+  cmake --build "$build" --target gapwright >&2
+  tool=$build/cli/gapwright
+fi
+
+median() { printf '%s\n' "$@" | sort -g | sed -n "$(( ($# + 1) / 2 ))p"; }
+
+# The table of goals: each row two commands, A (gapwright) and B (the
+# yardstick), taken in turn `pairs` times, B first in every other pair; an
+# untimed preparation runs before each command. Wall time from bash's clock
+# around `bash -c`, peak memory from GNU time (the largest process of the
+# command). Prints per row the medians of A and B, the median of the
+# per-pair ratios A/B, and A's largest peak.
+#   pair_row LABEL GOAL "A" "B" ["PREPARE"]
+pair_row() {
+  local label=$1 goal=$2 a=$3 b=$4 prepare=${5:-}
+  local ta=() tb=() rs=() peak=0 k x y kb
+  run_timed() {  # command, file for the seconds; prints the peak KB
+    [ -n "$prepare" ] && bash -c "$prepare"
+    local start=$EPOCHREALTIME
+    /usr/bin/time -f '%M' -o "$work/mem" bash -c "$1" >/dev/null 2>"$work/err" ||
+      { echo "failed: $1" >&2; cat "$work/err" >&2; exit 1; }
+    echo "$EPOCHREALTIME - $start" | bc -l >"$2"
+    tail -n 1 "$work/mem"
+  }
+  for k in $(seq "$pairs"); do
+    if ((k % 2)); then
+      kb=$(run_timed "$a" "$work/ta")
+      run_timed "$b" "$work/tb" >/dev/null
+    else
+      run_timed "$b" "$work/tb" >/dev/null
+      kb=$(run_timed "$a" "$work/ta")
+    fi
+    x=$(cat "$work/ta") y=$(cat "$work/tb")
+    ta+=("$x") tb+=("$y")
+    rs+=("$(echo "scale=4; $x / $y" | bc -l)")
+    ((kb > peak)) && peak=$kb
+  done
+  printf '%-52s %8.4f %8.4f %7.2f %8.1f   %s\n' "$label" "$(median "${ta[@]}")" "$(median "${tb[@]}")" \
+    "$(median "${rs[@]}")" "$(echo "$peak / 1024" | bc -l)" "$goal"
+}
+
+floor_table() {
+  pairs=$1
+  ((pairs >= 5)) || { echo "table: at least 5 pairs" >&2; exit 2; }
+  local t=$work/table
+  mkdir -p "$t"
+  echo "== generating the table's texts in $t" >&2
+  python3 "$root/bench/texts.py" lines "$t/crlf50.txt" 50
+  tr -d '\r' <"$t/crlf50.txt" >"$t/f50.txt"
+  { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$t/f50.txt"; } >"$t/f50.u16le"
+  iconv -f UTF-8 -t CP932 "$t/f50.txt" >"$t/f50.cp932"
+  head -c 20000 "$t/f50.cp932" | sed '$d' >"$t/small.cp932"
+  python3 "$root/bench/texts.py" files "$t/many"
+  python3 "$root/bench/texts.py" repeat "$t/empty20.txt" 20 '\r\n'
+  python3 "$root/bench/texts.py" repeat "$t/crs20.txt" 20 '\r'
+  python3 "$root/bench/texts.py" spaces "$t/spaces.txt" 256
+  local out=$t/out
+  echo "gapwright: $tool"
+  echo "load before: $(uptime)"
+  echo "cores: $(nproc); $pairs pairs a row, the two commands taken in turn"
+  printf '%-52s %8s %8s %7s %8s   %s\n' "row (A against B)" "A s" "B s" "A/B" "A MiB" "goal"
+  # -i rewrites a fresh copy of the 2,000 files, made and synced before
+  # each run and not timed; both sides rewrite every file.
+  local copy="rm -rf $t/set && cp -r $t/many $t/set && sync"
+  pair_row "2,000 files: collapse -i / sed -i" "<= 1.0" \
+    "$tool collapse -i $t/set/*" "sed -i -E '/^[[:space:]]*\$/d' $t/set/*" "$copy"
+  pair_row "2,000 files: collapse --check / grep -l" "<= 1.0" \
+    "$tool collapse --check $t/many/* >/dev/null; true" \
+    "LC_ALL=C grep -l -E '^[[:space:]]*\$' $t/many/* >/dev/null; true"
+  pair_row "50 x --version / 50 x cat --version" "<= 1.1" \
+    "for i in \$(seq 50); do $tool --version; done" "for i in \$(seq 50); do cat --version; done"
+  pair_row "one core, 50 MB to a file: collapse / cat" "<= 1.5" \
+    "taskset -c 0 $tool collapse $t/f50.txt >$out" "taskset -c 0 cat $t/f50.txt >$out"
+  pair_row "UTF-16LE / the same text in UTF-8 (50 MB)" "<= 1.5, <= 64 MiB" \
+    "$tool collapse $t/f50.u16le >$out" "$tool collapse $t/f50.txt >$out"
+  pair_row "cp932 detected / --encoding cp932 (38 MB)" "<= 1.1" \
+    "$tool collapse $t/f50.cp932 >$out" "$tool collapse --encoding cp932 $t/f50.cp932 >$out"
+  pair_row "cp932 detected / --encoding cp932 (20 KB)" "<= 1.1" \
+    "$tool collapse $t/small.cp932 >$out" "$tool collapse --encoding cp932 $t/small.cp932 >$out"
+  pair_row "pipe: --lines 1000:2000 / the whole run" "<= 1.5, <= 64 MiB" \
+    "cat $t/f50.txt | $tool collapse --lines 1000:2000 >$out" "cat $t/f50.txt | $tool collapse >$out"
+  pair_row "20 MB empty CR LF lines: --lines 1:N / whole" "<= 3, <= 64 MiB" \
+    "$tool collapse --lines 1:10000000 $t/empty20.txt >$out" "$tool collapse $t/empty20.txt >$out"
+  pair_row "20 MB lone CRs: --lines 1:N / whole" "<= 3, <= 64 MiB" \
+    "$tool collapse --lines 1:20000000 $t/crs20.txt >$out" "$tool collapse $t/crs20.txt >$out"
+  pair_row "256 MiB line of spaces: collapse / cat" "<= 64 MiB" \
+    "$tool collapse $t/spaces.txt >$out" "cat $t/spaces.txt >$out"
+  echo "load after: $(uptime)"
+}
+
+if [ "$mode" = table ]; then
+  floor_table "${1:-7}"
+  exit 0
+fi
 
 echo "== generating ${size_mb} MB of text" >&2
 python3 "$root/bench/texts.py" lines "$work/crlf.txt" "$size_mb"
@@ -50,7 +157,6 @@ echo "text: $bytes bytes (CR LF), $(stat -c %s "$work/lf.txt") bytes (LF)," \
 python3 "$root/bench/texts.py" blank "$work/blank.txt"
 echo "blank runs: $(stat -c %s "$work/blank.txt") bytes, all but two lines empty (CR LF)"
 
-median() { printf '%s\n' "$@" | sort -g | sed -n "$(( ($# + 1) / 2 ))p"; }
 
 # median wall seconds, largest peak KB and median CPU seconds (user + system)
 # over the repetitions of one command. measure FILE CMD...: FILE on standard

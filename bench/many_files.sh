@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # gapwright on many small files against sed and grep on the same files.
 #   bench/many_files.sh TOOL [pairs] [files]
-# Generates FILES (default 2,000) files of 2 to 20 KB (bench/texts.py many:
+# Generates FILES (default 2,000) files of 2 to 20 KB (bench/texts.py files:
 # UTF-8, LF, about 30% blank lines), then runs each pair of commands in turn,
 # PAIRS times (default 11), the one that goes first alternating:
 #   -i:      TOOL collapse -i on all of them   against
@@ -25,7 +25,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 [ -x /usr/bin/time ] || { echo "needs GNU time: apt-get install time" >&2; exit 2; }
-python3 "$root/bench/texts.py" many "$work/set" "$count"
+python3 "$root/bench/texts.py" files "$work/set" "$count"
 echo "$count files, $(du -sk "$work/set" | cut -f1) KB; $(nproc) cores; load:$(uptime | sed 's/.*load average://')"
 
 median() { printf '%s\n' "$@" | sort -g | sed -n "$(( ($# + 1) / 2 ))p"; }

@@ -8,8 +8,12 @@
                                     1,000,000 lines (mixed terminators, blank
                                     runs); with ONELINE also a single line of
                                     MB of words
-  texts.py many FOLDER [COUNT]      COUNT (2,000) files of 2 to 20 KB of
-                                    UTF-8 text, LF, about 30% blank lines
+  texts.py files DIR [COUNT]        COUNT (default 2,000) files of 2 to 20 KB
+                                    of UTF-8 text, LF, about 30% blank lines
+  texts.py repeat PATH MB TEXT      MB of TEXT over and over (TEXT with
+                                    Python escapes: '\\r\\n' for empty CR LF
+                                    lines, '\\r' for lone CRs)
+  texts.py spaces PATH MIB          one line of MIB MiB of spaces, then "x"
 """
 import os
 import random
@@ -73,23 +77,44 @@ def million(path, oneline=None, size_mb=0):
             written += len(piece)
 
 
-def many(folder, count=2000):
+def files(folder, count=2000):
+    """Small files, each of its own size, from one pool of lines (LF)."""
     random.seed(3)
-    words = ["空白行", "テキスト", "編集", "段落", "line", "blank", "text", "note", "data", "の"]
+    words = ["空白行", "テキスト", "編集", "段落", "文字", "line", "blank", "text", "note", "data", "の", "を"]
     blanks = ["", "", "", " ", "\t", "\u3000"]
+    pool = []
+    for _ in range(5000):
+        if random.random() < 0.3:
+            pool.append(random.choice(blanks) + "\n")
+        else:
+            pool.append(" ".join(random.choice(words) for _ in range(random.randint(2, 12))) + "\n")
     os.makedirs(folder, exist_ok=True)
     for k in range(count):
         size = random.randint(2000, 20000)
-        lines, written = [], 0
-        while written < size:
-            if random.random() < 0.3:
-                line = random.choice(blanks)
-            else:
-                line = " ".join(random.choice(words) for _ in range(random.randint(2, 12)))
-            lines.append(line + "\n")
-            written += len(line.encode()) + 1
+        text = ""
+        while len(text.encode()) < size:
+            text += random.choice(pool)
         with open(os.path.join(folder, "f%04d.txt" % k), "w", encoding="utf-8", newline="") as out:
-            out.write("".join(lines))
+            out.write(text)
+
+
+def repeat(path, size_mb, text):
+    unit = text.encode().decode("unicode_escape").encode("latin-1")
+    size = size_mb * 1000 * 1000
+    block = unit * (1000000 // len(unit))
+    with open(path, "wb") as out:
+        written = 0
+        while written + len(block) <= size:
+            out.write(block)
+            written += len(block)
+        out.write(unit * ((size - written) // len(unit)))
+
+
+def spaces(path, size_mib):
+    with open(path, "wb") as out:
+        for _ in range(size_mib):
+            out.write(b" " * (1 << 20))
+        out.write(b"x\n")
 
 
 if __name__ == "__main__":
@@ -98,9 +123,13 @@ if __name__ == "__main__":
         lines(args[0], int(args[1]))
     elif kind == "blank":
         blank(args[0])
-    elif kind == "many":
-        many(args[0], *(int(a) for a in args[1:2]))
     elif kind == "million":
         million(args[0], *(args[1:2]), *(int(a) for a in args[2:3]))
+    elif kind == "files":
+        files(args[0], *(int(a) for a in args[1:2]))
+    elif kind == "repeat":
+        repeat(args[0], int(args[1]), args[2])
+    elif kind == "spaces":
+        spaces(args[0], int(args[1]))
     else:
         sys.exit(__doc__)

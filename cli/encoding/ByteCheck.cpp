@@ -289,10 +289,7 @@ std::size_t FindInvalid(std::string_view bytes, const TByteChecker& checker) {
   return checker.Check(bytes, true).bad;
 }
 
-std::size_t FindInvalid(std::string_view bytes, const TByteChecker& checker, unsigned threads) {
-  // Stretches start after an LF, which is never inside a character, so each
-  // is checked as a check from the first byte would check it. The first
-  // stretch is checked on this thread.
+std::vector<std::size_t> StretchStarts(std::string_view bytes, unsigned threads) {
   std::vector<std::size_t> starts{0};
   for (unsigned i = 1; i < threads; ++i) {
     const std::size_t from = std::max(starts.back(), bytes.size() / threads * i);
@@ -301,6 +298,13 @@ std::size_t FindInvalid(std::string_view bytes, const TByteChecker& checker, uns
     starts.push_back(lf + 1);
   }
   starts.push_back(bytes.size());
+  return starts;
+}
+
+std::size_t FindInvalid(std::string_view bytes, const TByteChecker& checker, unsigned threads) {
+  // Each stretch is checked as a check from the first byte would check it.
+  // The first stretch is checked on this thread.
+  const std::vector<std::size_t> starts = StretchStarts(bytes, threads);
   auto check = [&bytes, &starts, &checker](std::size_t i) {
     const std::size_t fault = FindInvalid(bytes.substr(starts[i], starts[i + 1] - starts[i]), checker);
     return fault == kAllValid ? kAllValid : starts[i] + fault;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "encoding/Utf.h"
 #include "scan/Utf16Scan.h"
@@ -92,8 +93,13 @@ class TUtf16Boundaries : public TByteChecker {
 // The whole text: offset of the first byte that starts no well-formed
 // character (one cut off by the end included), or kAllValid.
 std::size_t FindInvalid(std::string_view bytes, const TByteChecker& checker);
-// The same, on up to `threads` stretches at once, each starting after an LF
-// (in all three encodings never part of another character).
+// The same, on up to `threads` stretches at once (StretchStarts).
 std::size_t FindInvalid(std::string_view bytes, const TByteChecker& checker, unsigned threads);
+
+// Where up to `threads` stretches of about equal size start, each just after
+// an LF (in all three encodings never part of another character), and last
+// bytes.size(): each stretch checks out as a check from the first byte
+// would find it.
+std::vector<std::size_t> StretchStarts(std::string_view bytes, unsigned threads);
 
 }  // namespace cli

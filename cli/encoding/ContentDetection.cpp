@@ -1,19 +1,19 @@
 #include "encoding/ContentDetection.h"
 
-#include <uchardet.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "encoding/ByteCheck.h"
 #include "encoding/DecodeError.h"
 #include "encoding/JapaneseText.h"
+#include "encoding/Uchardet.h"
 #include "encoding/Utf.h"
 #include "support/Threads.h"
+#include "support/WorkerPool.h"
 
 namespace cli {
 namespace {
@@ -22,27 +22,95 @@ namespace {
 constexpr std::size_t kDetectorSample = std::size_t{1} << 20;
 // Where NUL bytes sit in the first stretch tells UTF-16 from UTF-32.
 constexpr std::size_t kNulSample = std::size_t{1} << 16;
-// Texts this long are checked for UTF-8 on several threads.
+// Texts this long are checked on several threads.
 constexpr std::size_t kThreadedCheck = std::size_t{1} << 22;
-
-struct TDetectorDelete {
-  void operator()(uchardet_t detector) const { uchardet_delete(detector); }
-};
-using TDetector = std::unique_ptr<std::remove_pointer_t<uchardet_t>, TDetectorDelete>;
 
 // Cp932 or EucJp when uchardet names one of them. Nothing when it names
 // another encoding (ISO-8859-7 for 基本形 in EUC-JP, say), none, or cannot
-// run at all (no memory for a detector).
-std::optional<TEncodingKind> DetectorsJapanese(std::string_view sample) {
-  const TDetector detector(uchardet_new());
-  if (!detector || uchardet_handle_data(detector.get(), sample.data(), sample.size()) != 0) return std::nullopt;
-  uchardet_data_end(detector.get());
-  const char* charset = uchardet_get_charset(detector.get());  // freed with the detector
-  if (charset == nullptr) return std::nullopt;
-  const std::string_view name = charset;
+// make a detector (no memory).
+std::optional<TEncodingKind> DetectorsJapanese(std::string_view sample, const TUchardet& uchardet) {
+  const std::string name = uchardet.Charset(sample);
   if (name == "EUC-JP") return TEncodingKind::EucJp;
   if (name == "SHIFT_JIS") return TEncodingKind::Cp932;
   return std::nullopt;
+}
+
+// Finds NUL bytes, as a checker of a text that holds none.
+class TNulFinder : public TByteChecker {
+ public:
+  TChunkCheck Check(std::string_view bytes, bool) const override {
+    const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
+    if (nul == nullptr) return {};
+    return {static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()), 0, "NUL byte"};
+  }
+};
+
+// One checker taken through a text block by block, up to its first fault.
+// Invariant: text before from_ checks out, unless bad_ is set (kAllValid
+// or the first fault's offset).
+class TRunningCheck {
+ public:
+  explicit TRunningCheck(const TByteChecker& checker) : checker_(&checker) {}
+  // Checks text up to `to`; with last, to is the text's end.
+  void Through(std::string_view text, std::size_t to, bool last) {
+    if (bad_ != kAllValid) return;
+    const TChunkCheck check = checker_->Check(text.substr(from_, to - from_), last);
+    if (check.bad != kAllValid) {
+      bad_ = from_ + check.bad;
+    } else {
+      from_ = to - check.unfinished;
+    }
+  }
+  std::size_t Bad() const { return bad_; }
+
+ private:
+  const TByteChecker* checker_;
+  std::size_t from_ = 0;
+  std::size_t bad_ = kAllValid;
+};
+
+// The first fault of each reading of a text, kAllValid where none.
+struct TFaults {
+  std::size_t nul = kAllValid;
+  std::size_t utf8 = kAllValid;
+  std::size_t cp932 = kAllValid;
+  std::size_t eucJp = kAllValid;
+};
+
+const TNulFinder kNul;
+const TUtf8Checker kUtf8;
+const TCp932Checker kCp932;
+const TEucJpChecker kEucJp;
+
+// The four checks in one pass over blocks that stay in the caches while
+// each check takes them in turn; each check stops at its first fault.
+TFaults FaultsIn(std::string_view text) {
+  constexpr std::size_t kBlock = std::size_t{1} << 18;
+  TRunningCheck checks[] = {TRunningCheck(kNul), TRunningCheck(kUtf8), TRunningCheck(kCp932), TRunningCheck(kEucJp)};
+  for (std::size_t to = 0; to < text.size();) {
+    to = std::min(text.size(), to + kBlock);
+    for (TRunningCheck& check : checks) check.Through(text, to, to == text.size());
+  }
+  return {checks[0].Bad(), checks[1].Bad(), checks[2].Bad(), checks[3].Bad()};
+}
+
+// FaultsIn over stretches on up to `threads` threads, this one taking the first.
+TFaults FaultsOnThreads(std::string_view bytes, unsigned threads) {
+  const std::vector<std::size_t> starts = StretchStarts(bytes, threads);
+  auto stretch = [&bytes, &starts](std::size_t i) {
+    return FaultsIn(bytes.substr(starts[i], starts[i + 1] - starts[i]));
+  };
+  const std::size_t stretches = starts.size() - 1;
+  TOrderedPool<TFaults> pool(static_cast<unsigned>(stretches - 1));
+  for (std::size_t i = 1; i < stretches; ++i) pool.Add([&stretch, i] { return stretch(i); });
+  TFaults faults = stretch(0);
+  for (std::size_t i = 1; i < stretches; ++i) {
+    const TFaults later = pool.TakeOldest();
+    for (auto field : {&TFaults::nul, &TFaults::utf8, &TFaults::cp932, &TFaults::eucJp}) {
+      if (faults.*field == kAllValid && later.*field != kAllValid) faults.*field = starts[i] + later.*field;
+    }
+  }
+  return faults;
 }
 
 unsigned CheckThreads(std::string_view bytes) { return bytes.size() >= kThreadedCheck ? WorkerThreads() : 1; }
@@ -71,9 +139,9 @@ std::string_view GuessWideEncoding(std::string_view bytes) {
   return {};
 }
 
-TEncodingKind PickJapanese(std::string_view bytes) {
+TEncodingKind PickJapanese(std::string_view bytes, const TUchardet& uchardet) {
   const std::string_view sample = bytes.substr(0, kDetectorSample);
-  if (const auto named = DetectorsJapanese(sample)) return *named;
+  if (const auto named = DetectorsJapanese(sample, uchardet)) return *named;
   return JapaneseByText(sample);
 }
 
@@ -83,18 +151,15 @@ TDetectedEncoding DetectEncoding(std::string_view bytes, const std::optional<TEn
 }
 
 TDetectedEncoding DetectByContent(std::string_view bytes) {
-  const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
-  if (nul != nullptr) {
-    throw TDecodeError("NUL byte", static_cast<const char*>(nul) - bytes.data(), NulHint(bytes));
-  }
-  const std::size_t badUtf8 = FindInvalid(bytes, TUtf8Checker(), CheckThreads(bytes));
-  if (badUtf8 == kAllValid) return {{TEncodingKind::Utf8, {}}, 0, false, true};
-  const bool cp932 = FindInvalid(bytes, TCp932Checker(), CheckThreads(bytes)) == kAllValid;
-  const bool eucJp = FindInvalid(bytes, TEucJpChecker(), CheckThreads(bytes)) == kAllValid;
+  const TFaults faults = FaultsOnThreads(bytes, CheckThreads(bytes));
+  if (faults.nul != kAllValid) throw TDecodeError("NUL byte", faults.nul, NulHint(bytes));
+  if (faults.utf8 == kAllValid) return {{TEncodingKind::Utf8, {}}, 0, false, true};
+  const bool cp932 = faults.cp932 == kAllValid;
+  const bool eucJp = faults.eucJp == kAllValid;
   if (!cp932 && !eucJp) {
-    throw TDecodeError("invalid UTF-8", badUtf8, "not cp932 or EUC-JP either; give --encoding if you know it");
+    throw TDecodeError("invalid UTF-8", faults.utf8, "not cp932 or EUC-JP either; give --encoding if you know it");
   }
-  const TEncodingKind kind = cp932 && eucJp ? PickJapanese(bytes) : cp932 ? TEncodingKind::Cp932 : TEncodingKind::EucJp;
+  const TEncodingKind kind = cp932 && eucJp ? PickJapanese(bytes, Uchardet()) : cp932 ? TEncodingKind::Cp932 : TEncodingKind::EucJp;
   return {{kind, {}}, 0, true, true};
 }
 

@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include <simdjson.h>
+#include "support/SharedLibrary.h"
 
 namespace cli {
 namespace {
@@ -44,6 +44,18 @@ std::size_t SequenceLength(std::string_view bytes, std::size_t i) {
   return length;
 }
 
+// simdjson's validate_utf8 (bool (const char*, std::size_t) noexcept),
+// loaded at the first check: a run that checks nothing (--version, --help)
+// does not load simdjson and the C++ runtime it links. Null when the
+// library is missing: the byte-wise check then tells alone.
+using TValidateUtf8 = bool(const char*, std::size_t) noexcept;
+
+TValidateUtf8* SimdjsonValidator() {
+  static const TSharedLibrary simdjson(GAPWRIGHT_SIMDJSON_LIBRARY);
+  static TValidateUtf8* const validate = simdjson.Find<TValidateUtf8>("_ZN8simdjson13validate_utf8EPKcm");
+  return validate;
+}
+
 bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
@@ -70,10 +82,18 @@ std::size_t FindInvalidUtf8ByteWise(std::string_view bytes) {
 }
 
 std::size_t FindInvalidUtf8(std::string_view bytes) {
+  // Text in another encoding nearly always shows a fault within its first
+  // bytes, and a short text is checked byte-wise in less time than loading
+  // simdjson takes: either is settled here without loading it. A fault this
+  // close to the head's end may only be a character the cut split.
+  constexpr std::size_t kHead = 128;
+  const std::size_t inHead = FindInvalidUtf8ByteWise(bytes.substr(0, kHead));
+  if (bytes.size() <= kHead || (inHead != kAllValid && inHead + 4 <= kHead)) return inHead;
   // simdjson's validator runs the widest kernel this processor has, picked
   // at its first call, and only tells whether there is a fault; finding it
   // is rare.
-  if (simdjson::validate_utf8(bytes.data(), bytes.size())) return kAllValid;
+  TValidateUtf8* const validate = SimdjsonValidator();
+  if (validate != nullptr && validate(bytes.data(), bytes.size())) return kAllValid;
   return FindInvalidUtf8ByteWise(bytes);
 }
 

@@ -30,7 +30,9 @@ std::size_t PartAt(off_t at, off_t end) {
 
 // Whether the file's bytes in [from, end) check out, read part by part.
 bool FileChecks(int fd, off_t from, off_t end, const TByteChecker& checker) {
-  std::vector<char> buffer(kFileReadSize);
+  // A small file takes a buffer of its size: zeroing a whole part costs a
+  // small file more than checking it.
+  std::vector<char> buffer(PartAt(from, end) + 4);
   std::size_t carried = 0;  // an unfinished character, moved to the front
   for (off_t at = from;;) {
     const std::size_t got = ReadAt(fd, buffer.data() + carried, std::min(buffer.size() - carried, PartAt(at, end)), at);
@@ -65,7 +67,8 @@ void CheckUnchanged(int fd, const struct stat& opened) {
 bool EditParts(int fd, off_t bodyStart, const struct stat& opened, TStreamEditor& editor, bool stopAtChange) {
   off_t at = bodyStart;
   for (;;) {
-    const std::size_t part = ReadAt(fd, editor.Reserve(kFileReadSize), PartAt(at, opened.st_size), at);
+    const std::size_t wanted = PartAt(at, opened.st_size);
+    const std::size_t part = ReadAt(fd, editor.Reserve(wanted), wanted, at);
     if (part == 0) break;
     at += static_cast<off_t>(part);
     editor.Commit(part);

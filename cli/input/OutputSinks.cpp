@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "support/Descriptor.h"
 
@@ -17,9 +18,25 @@ void WriteOutput(std::string_view bytes) {
 
 void TOutputSink::Put(std::string_view piece) {
   if (piece.empty()) return;
+  written_ = true;
+  if (piece.size() < kShortPiece) return Gather(piece);
   if (pieces_.size() == IOV_MAX) Flush();
   pieces_.push_back({const_cast<char*>(piece.data()), piece.size()});
-  written_ = true;
+}
+
+void TOutputSink::Gather(std::string_view piece) {
+  if (!block_) block_ = std::make_unique_for_overwrite<char[]>(kBlockSize);
+  if (gathered_ + piece.size() > kBlockSize) Flush();
+  char* at = block_.get() + gathered_;
+  std::memcpy(at, piece.data(), piece.size());
+  gathered_ += piece.size();
+  // The stretch of the block that the last piece ended grows.
+  if (!pieces_.empty() && static_cast<char*>(pieces_.back().iov_base) + pieces_.back().iov_len == at) {
+    pieces_.back().iov_len += piece.size();
+    return;
+  }
+  if (pieces_.size() == IOV_MAX) Flush();
+  pieces_.push_back({block_.get() + gathered_ - piece.size(), piece.size()});
 }
 
 void TOutputSink::Flush() {
@@ -44,6 +61,7 @@ void TOutputSink::Flush() {
     }
   }
   pieces_.clear();
+  gathered_ = 0;
 }
 
 }  // namespace cli

@@ -5,6 +5,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -22,7 +23,11 @@ struct TOutputFailed : std::system_error {
 void WriteOutput(std::string_view bytes);
 
 // Collects pieces and writes them to standard output with one writev per
-// flush; throws TOutputFailed.
+// flush; throws TOutputFailed. Short pieces are copied into a block, one
+// iovec for each stretch of them: the kernel copies many short pieces into
+// a file far slower than the same bytes in one (bench/cli_vs_peers.sh, one
+// core). Invariant: pieces_ point into memory the callers keep until
+// Flush, or into block_[0, gathered_).
 class TOutputSink : public TStreamSink {
  public:
   void Put(std::string_view piece) override;
@@ -30,8 +35,16 @@ class TOutputSink : public TStreamSink {
   // Whether anything has gone out (every Put is flushed within its read).
   bool Written() const { return written_; }
 
+  // Pieces shorter than this are copied into the block.
+  static constexpr std::size_t kShortPiece = 512;
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 17;
+
  private:
+  void Gather(std::string_view piece);
+
   std::vector<iovec> pieces_;
+  std::unique_ptr<char[]> block_;
+  std::size_t gathered_ = 0;
   bool written_ = false;
 };
 

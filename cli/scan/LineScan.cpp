@@ -6,6 +6,7 @@
 #include "scan/Utf16Scan.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define GW_X86 1
 #endif
@@ -52,12 +53,24 @@ std::size_t LineEndUnits(const Unit* p, std::size_t i, std::size_t n, bool crBef
   return count;
 }
 
-TVectorWidth Widest() {
 #ifdef GW_X86
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt")) {
-    return TVectorWidth::Avx2;
-  }
+// AVX2 with BMI1 and POPCNT, and a system that saves the YMM registers.
+// Asked with cpuid directly: the compiler's __builtin_cpu_supports links a
+// constructor that asks for every feature at every start, and on a virtual
+// machine each cpuid costs microseconds that `--version` need not pay.
+bool HasAvx2() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE) || !(c & bit_POPCNT)) return false;
+  unsigned low = 0, high = 0;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & 6) != 6) return false;  // XMM and YMM state
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) && (b & bit_BMI);
+}
+#endif
+
+TVectorWidth AskWidest() {
+#ifdef GW_X86
+  if (HasAvx2()) return TVectorWidth::Avx2;
 #endif
 #ifdef __SSE2__
   return TVectorWidth::Sse2;
@@ -66,9 +79,19 @@ TVectorWidth Widest() {
 #endif
 }
 
-// Asked once at start-up: a plain load on every search after that.
-const TVectorWidth kWidest = Widest();
-TVectorWidth g_width = kWidest;
+// Asked at the first search, not at start-up.
+TVectorWidth Widest() {
+  static const TVectorWidth widest = AskWidest();
+  return widest;
+}
+
+// The most UseVectorWidth allows (the tests lower it).
+TVectorWidth g_limit = TVectorWidth::Avx2;
+
+TVectorWidth Width() {
+  const TVectorWidth widest = Widest();
+  return widest < g_limit ? widest : g_limit;
+}
 
 #ifdef GW_X86
 #define GW_AVX2 __attribute__((target("avx2,bmi,popcnt")))
@@ -213,17 +236,17 @@ std::size_t CountLineEndsSse2(const char* p, std::size_t n) {
 
 }  // namespace
 
-TVectorWidth VectorWidth() { return g_width; }
+TVectorWidth VectorWidth() { return Width(); }
 
 TVectorWidth UseVectorWidth(TVectorWidth width) {
-  g_width = width < kWidest ? width : kWidest;
-  return g_width;
+  g_limit = width;
+  return Width();
 }
 
 std::size_t FindAboveSpace(const char* p, std::size_t n) {
   // Most lines start with a byte above 0x20.
   if (n == 0 || static_cast<unsigned char>(p[0]) > 0x20) return 0;
-  switch (g_width) {
+  switch (Width()) {
 #ifdef GW_X86
     case TVectorWidth::Avx2: return FindAboveSpaceAvx2(p, n);
 #endif
@@ -235,7 +258,7 @@ std::size_t FindAboveSpace(const char* p, std::size_t n) {
 }
 
 std::size_t FindLineBreak(const char* p, std::size_t n) {
-  switch (g_width) {
+  switch (Width()) {
 #ifdef GW_X86
     case TVectorWidth::Avx2: return FindLineBreakAvx2(p, n);
 #endif
@@ -249,7 +272,7 @@ std::size_t FindLineBreak(const char* p, std::size_t n) {
 std::size_t FindBreakOrNul(std::string_view text) {
   const char* p = text.data();
   const std::size_t n = text.size();
-  switch (g_width) {
+  switch (Width()) {
 #ifdef GW_X86
     case TVectorWidth::Avx2: return FindBreakOrNulAvx2(p, n);
 #endif
@@ -261,7 +284,7 @@ std::size_t FindBreakOrNul(std::string_view text) {
 }
 
 bool HasSpaceOrTab(const char* p, std::size_t n) {
-  switch (g_width) {
+  switch (Width()) {
 #ifdef GW_X86
     case TVectorWidth::Avx2: return HasSpaceOrTabAvx2(p, n);
 #endif
@@ -273,7 +296,7 @@ bool HasSpaceOrTab(const char* p, std::size_t n) {
 }
 
 std::size_t CountLineEnds(const char* p, std::size_t n) {
-  switch (g_width) {
+  switch (Width()) {
 #ifdef GW_X86
     case TVectorWidth::Avx2: return CountLineEndsAvx2(p, n);
 #endif

@@ -1,7 +1,6 @@
 // Telling cp932 from EUC-JP: short texts well formed in both, which the
 // statistical detector names as neither and the text itself decides, and a
-// detector that cannot be made.
-#include <dlfcn.h>
+// detector that cannot be loaded.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,24 +8,10 @@
 
 #include "encoding/ByteCheck.h"
 #include "encoding/ContentDetection.h"
+#include "encoding/DecodeError.h"
 #include "encoding/Iconv.h"
 #include "encoding/JapaneseText.h"
-
-struct uchardet;
-
-namespace {
-
-bool gNoDetector = false;  // uchardet_new fails, as it does when memory runs out
-
-}  // namespace
-
-// Defined in the program, this uchardet_new is the one the detection code
-// links to; it fails on request and otherwise hands over to the library's.
-extern "C" uchardet* uchardet_new() {
-  using TNew = uchardet* (*)();
-  static const auto real = reinterpret_cast<TNew>(dlsym(RTLD_NEXT, "uchardet_new"));
-  return gNoDetector ? nullptr : real();
-}
+#include "encoding/Uchardet.h"
 
 namespace {
 
@@ -91,14 +76,53 @@ TEST(DetectByContent, TextWellFormedInOneEncodingIsThatEncoding) {
   for (const TTextCase& c : cases) EXPECT_EQ(Name(Detected(Encoded(c.text, c.written))), Name(c.found)) << c.why;
 }
 
-// A detector that cannot be made leaves the choice to the text.
-TEST(DetectByContent, WithoutADetectorTheTextDecides) {
-  gNoDetector = true;
-  const TEncodingKind longer = Detected(kLongerEucJp);
-  const TEncodingKind shortText = Detected(Encoded("基本形", kEucJp));
-  gNoDetector = false;
-  EXPECT_EQ(Name(longer), Name(kCp932));
-  EXPECT_EQ(Name(shortText), Name(kEucJp));
+// A long text is checked in stretches on threads, all four checks in one
+// pass: what decides may sit in any stretch, and offsets count from the
+// text's start.
+TEST(DetectByContent, LongTextsAreDecidedByWhatAnyStretchHolds) {
+  const std::string ascii = [] {
+    std::string lines;
+    while (lines.size() < (std::size_t{5} << 20)) lines += "plain ASCII line, valid in every reading\n";
+    return lines;
+  }();
+  struct TLongCase {
+    std::string tail;  // after the ASCII lines
+    const char* found;  // the encoding, or the fault's kind
+    std::size_t offset;  // of the fault, from the tail's start
+  } cases[] = {
+      {Encoded("これは\n", kCp932), "cp932", 0},
+      {Encoded("日\n", kEucJp), "EUC-JP", 0},
+      {"日本\n", "UTF-8", 0},
+      {"x\nab" + std::string(1, '\0') + "\n", "NUL byte", 4},
+      {"x\n\xFF\n", "invalid UTF-8", 2},
+  };
+  for (const TLongCase& c : cases) {
+    const std::string text = ascii + c.tail;
+    try {
+      const cli::TDetectedEncoding found = cli::DetectByContent(text);
+      EXPECT_EQ(found.encoding.kind == TEncodingKind::Utf8 ? "UTF-8" : Name(found.encoding.kind), c.found);
+    } catch (const cli::TDecodeError& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.found).size()), c.found) << e.what();
+      EXPECT_EQ(e.offset, ascii.size() + c.offset) << e.what();
+    }
+  }
+}
+
+// Without the library, text that only the detector could settle is an
+// error that says what to do; text that needs no detector is not.
+TEST(DetectByContent, WithoutTheLibraryTheErrorSaysWhatToInstallOrGive) {
+  const cli::TUchardet missing("libuchardet-not-there.so.0");
+  ASSERT_NE(missing.Error(), "");
+  try {
+    cli::PickJapanese(kLongerEucJp, missing);
+    FAIL() << "no error without uchardet";
+  } catch (const std::runtime_error& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("libuchardet-not-there.so.0"), std::string::npos) << message;
+    EXPECT_NE(message.find("--encoding"), std::string::npos) << message;
+  }
+  EXPECT_EQ(cli::Uchardet().Error(), "");
+  EXPECT_EQ(cli::Uchardet().Charset(kLongerEucJp), "EUC-JP");
 }
 
 }  // namespace
