@@ -5,6 +5,7 @@
 // all of them and never part of another character.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <string_view>
 
@@ -17,22 +18,21 @@ namespace cli {
 // Which code units a text's bytes hold.
 enum class TUnitLayout { Bytes, Utf16LE, Utf16BE };
 
-// The engine's CR LF pairs as the bytes of UTF-16 units in one byte order:
-// added lines go out as slices of it.
-template <TByteOrder kOrder>
-struct TCrLf16Block {
+// CR LF pairs as the bytes of UTF-16 units in the byte order this machine
+// does not use: added lines go out as slices of it. Units in the machine's
+// own order are the engine's block of char16_t.
+struct TCrLf16Swapped {
   char bytes[4 * units::TCrLfRun<char16_t>::kPairs];
-  constexpr TCrLf16Block() : bytes() {
-    const bool big = kOrder == TByteOrder::Big;
+  constexpr TCrLf16Swapped() : bytes() {
+    const std::size_t low = std::endian::native == std::endian::little ? 1 : 0;
     for (std::size_t i = 0; i < units::TCrLfRun<char16_t>::kPairs; ++i) {
-      bytes[4 * i + (big ? 1 : 0)] = '\r';
-      bytes[4 * i + (big ? 3 : 2)] = '\n';
+      bytes[4 * i + low] = '\r';
+      bytes[4 * i + 2 + low] = '\n';
     }
   }
 };
 
-template <TByteOrder kOrder>
-inline constexpr TCrLf16Block<kOrder> kCrLf16{};
+inline constexpr TCrLf16Swapped kCrLf16Swapped{};
 
 // Invariant (both layouts): sizes and indices count units; a unit's bytes
 // are kSize bytes from p + kSize * index.
@@ -62,7 +62,15 @@ struct TUtf16Units {
   static std::size_t LineBreak(const char* p, std::size_t n) { return FindLineBreak16(p, n, kOrder); }
   static bool SpaceOrTab(const char* p, std::size_t n) { return HasSpaceOrTab16(p, n, kOrder); }
   static std::size_t LineEnds(const char* p, std::size_t n) { return CountLineEnds16(p, n, kOrder); }
-  static std::string_view CrLfPairs() { return {kCrLf16<kOrder>.bytes, sizeof kCrLf16<kOrder>.bytes}; }
+  static std::string_view CrLfPairs() {
+    constexpr bool native = (kOrder == TByteOrder::Big) == (std::endian::native == std::endian::big);
+    if constexpr (native) {
+      constexpr auto& block = units::kCrLfRun<char16_t>;
+      return {reinterpret_cast<const char*>(block.units), sizeof block.units};
+    } else {
+      return {kCrLf16Swapped.bytes, sizeof kCrLf16Swapped.bytes};
+    }
+  }
   static constexpr std::string_view kFullWidthSpace =
       kOrder == TByteOrder::Big ? std::string_view("\x30\x00", 2) : std::string_view("\x00\x30", 2);
 };
