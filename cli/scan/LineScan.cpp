@@ -1,5 +1,6 @@
 #include "scan/LineScan.h"
 
+#include <bit>
 #include <cstdint>
 #include <type_traits>
 
@@ -307,7 +308,11 @@ std::size_t CountLineEnds(const char* p, std::size_t n) {
   }
 }
 
-std::size_t CountLineEnds(const char16_t* p, std::size_t n) { return LineEndUnits(p, 0, n, false); }
+std::size_t CountLineEnds(const char16_t* p, std::size_t n) {
+  // Units in memory are stored in the machine's own byte order.
+  constexpr TByteOrder kNative = std::endian::native == std::endian::big ? TByteOrder::Big : TByteOrder::Little;
+  return CountLineEnds16(reinterpret_cast<const char*>(p), n, kNative);
+}
 
 namespace {
 
