@@ -26,17 +26,21 @@ void TOutputSink::Put(std::string_view piece) {
 
 void TOutputSink::Gather(std::string_view piece) {
   if (!block_) block_ = std::make_unique_for_overwrite<char[]>(kBlockSize);
-  if (gathered_ + piece.size() > kBlockSize) Flush();
+  // The stretch of the block that the last piece ended grows; a new stretch
+  // needs an iovec of its own. Flushing empties both the block and the list.
+  const auto extends = [this] {
+    return !pieces_.empty() &&
+           static_cast<char*>(pieces_.back().iov_base) + pieces_.back().iov_len == block_.get() + gathered_;
+  };
+  if (gathered_ + piece.size() > kBlockSize || (!extends() && pieces_.size() == IOV_MAX)) Flush();
   char* at = block_.get() + gathered_;
   std::memcpy(at, piece.data(), piece.size());
-  gathered_ += piece.size();
-  // The stretch of the block that the last piece ended grows.
-  if (!pieces_.empty() && static_cast<char*>(pieces_.back().iov_base) + pieces_.back().iov_len == at) {
+  if (extends()) {
     pieces_.back().iov_len += piece.size();
-    return;
+  } else {
+    pieces_.push_back({at, piece.size()});
   }
-  if (pieces_.size() == IOV_MAX) Flush();
-  pieces_.push_back({block_.get() + gathered_ - piece.size(), piece.size()});
+  gathered_ += piece.size();
 }
 
 void TOutputSink::Flush() {

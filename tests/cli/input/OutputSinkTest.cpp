@@ -49,6 +49,7 @@ TEST(OutputSink, PiecesShortAndLongComeOutInOrder) {
       {"short pieces filling the block many times over", {shortOne, 1, 3}, 3000, 100000},
       {"more long pieces than IOV_MAX in one flush", {longOne}, IOV_MAX + 7, 100000},
       {"short and long in turn", {5, longOne, 1, 2 * longOne, shortOne}, 700, 100000},
+      {"short and long in turn past IOV_MAX before the block fills", {2, longOne}, IOV_MAX, 100000},
       {"flushed after every few pieces", {7, longOne, 9}, 500, 4},
   };
   for (const TSinkCase& c : cases) {
