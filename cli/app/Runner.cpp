@@ -123,14 +123,12 @@ bool Process(const std::string& name, const TInputOptions& options, const TTextE
   const int fd = name == kStdin ? STDIN_FILENO : file.Get();
   if (name == kStdin && fstat(fd, &st) != 0) st.st_mode = 0;  // read as a stream
   if (!options.check) RefuseOutputAsInput(st, output);
-  TOutputSink out;
-  TNullSink none;
-  TStreamSink& sink = options.check ? static_cast<TStreamSink&>(none) : out;
+  TTextOutput text(options.check);
   // Pipes, FIFOs and terminals stream; UTF-8 and UTF-16 files are read in
   // parts (a named file from its start, standard input from where it stands).
   if (!SizeKnown(fd, st)) return EditStream(fd, options, edit);
-  if (const auto changed = name == kStdin ? EditFileInParts(fd, options, sink)
-                                          : EditFileInParts(fd, st, options, sink)) {
+  if (const auto changed = name == kStdin ? EditFileInParts(fd, options, text.Sink())
+                                          : EditFileInParts(fd, st, options, text.Sink())) {
     return *changed;
   }
   return EditWholeInput(fd, name, options, edit, err);

@@ -10,7 +10,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "support/WorkerPool.h"
 
 namespace cli {
 namespace {
@@ -302,22 +301,12 @@ std::vector<std::size_t> StretchStarts(std::string_view bytes, unsigned threads)
 }
 
 std::size_t FindInvalid(std::string_view bytes, const TByteChecker& checker, unsigned threads) {
-  // Each stretch is checked as a check from the first byte would check it.
-  // The first stretch is checked on this thread.
-  const std::vector<std::size_t> starts = StretchStarts(bytes, threads);
-  auto check = [&bytes, &starts, &checker](std::size_t i) {
-    const std::size_t fault = FindInvalid(bytes.substr(starts[i], starts[i + 1] - starts[i]), checker);
-    return fault == kAllValid ? kAllValid : starts[i] + fault;
-  };
-  const std::size_t stretches = starts.size() - 1;
-  TOrderedPool<std::size_t> pool(static_cast<unsigned>(stretches - 1));
-  for (std::size_t i = 1; i < stretches; ++i) pool.Add([&check, i] { return check(i); });
-  std::size_t first = check(0);
-  while (pool.Waiting() > 0) {
-    const std::size_t fault = pool.TakeOldest();
-    if (first == kAllValid) first = fault;
+  const auto faults = CheckStretches<std::size_t>(
+      bytes, threads, [&checker](std::string_view stretch) { return FindInvalid(stretch, checker); });
+  for (const auto& [start, fault] : faults) {
+    if (fault != kAllValid) return start + fault;
   }
-  return first;
+  return kAllValid;
 }
 
 }  // namespace cli

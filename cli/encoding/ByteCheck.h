@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "encoding/Utf.h"
 #include "scan/Utf16Scan.h"
+#include "support/WorkerPool.h"
 
 namespace cli {
 
@@ -101,5 +103,22 @@ std::size_t FindInvalid(std::string_view bytes, const TByteChecker& checker, uns
 // bytes.size(): each stretch checks out as a check from the first byte
 // would find it.
 std::vector<std::size_t> StretchStarts(std::string_view bytes, unsigned threads);
+
+// check(stretch) on each stretch of bytes (StretchStarts), the first on this
+// thread and the others on up to threads - 1 more: each result with its
+// stretch's start, in order.
+template <class Result, class Check>
+std::vector<std::pair<std::size_t, Result>> CheckStretches(std::string_view bytes, unsigned threads,
+                                                           const Check& check) {
+  const std::vector<std::size_t> starts = StretchStarts(bytes, threads);
+  const std::size_t stretches = starts.size() - 1;
+  auto stretch = [&](std::size_t i) { return check(bytes.substr(starts[i], starts[i + 1] - starts[i])); };
+  TOrderedPool<Result> pool(static_cast<unsigned>(stretches - 1));
+  for (std::size_t i = 1; i < stretches; ++i) pool.Add([&stretch, i] { return stretch(i); });
+  std::vector<std::pair<std::size_t, Result>> results;
+  results.emplace_back(starts[0], stretch(0));
+  for (std::size_t i = 1; i < stretches; ++i) results.emplace_back(starts[i], pool.TakeOldest());
+  return results;
+}
 
 }  // namespace cli

@@ -13,7 +13,6 @@
 #include "encoding/Uchardet.h"
 #include "encoding/Utf.h"
 #include "support/Threads.h"
-#include "support/WorkerPool.h"
 
 namespace cli {
 namespace {
@@ -96,18 +95,10 @@ TFaults FaultsIn(std::string_view text) {
 
 // FaultsIn over stretches on up to `threads` threads, this one taking the first.
 TFaults FaultsOnThreads(std::string_view bytes, unsigned threads) {
-  const std::vector<std::size_t> starts = StretchStarts(bytes, threads);
-  auto stretch = [&bytes, &starts](std::size_t i) {
-    return FaultsIn(bytes.substr(starts[i], starts[i + 1] - starts[i]));
-  };
-  const std::size_t stretches = starts.size() - 1;
-  TOrderedPool<TFaults> pool(static_cast<unsigned>(stretches - 1));
-  for (std::size_t i = 1; i < stretches; ++i) pool.Add([&stretch, i] { return stretch(i); });
-  TFaults faults = stretch(0);
-  for (std::size_t i = 1; i < stretches; ++i) {
-    const TFaults later = pool.TakeOldest();
+  TFaults faults;
+  for (const auto& [start, found] : CheckStretches<TFaults>(bytes, threads, FaultsIn)) {
     for (auto field : {&TFaults::nul, &TFaults::utf8, &TFaults::cp932, &TFaults::eucJp}) {
-      if (faults.*field == kAllValid && later.*field != kAllValid) faults.*field = starts[i] + later.*field;
+      if (faults.*field == kAllValid && found.*field != kAllValid) faults.*field = start + found.*field;
     }
   }
   return faults;

@@ -8,7 +8,6 @@ namespace cli {
 
 TUchardet::TUchardet(const std::string& library)
     : library_(library),
-      name_(library),
       create_(library_.Find<decltype(uchardet_new)>("uchardet_new")),
       destroy_(library_.Find<decltype(uchardet_delete)>("uchardet_delete")),
       handle_(library_.Find<decltype(uchardet_handle_data)>("uchardet_handle_data")),

@@ -30,7 +30,6 @@ class TUchardet {
 
  private:
   TSharedLibrary library_;
-  std::string name_;
   decltype(uchardet_new)* create_;
   decltype(uchardet_delete)* destroy_;
   decltype(uchardet_handle_data)* handle_;

@@ -48,4 +48,19 @@ class TOutputSink : public TStreamSink {
   bool written_ = false;
 };
 
+// Where a run's edited text goes: standard output, or nowhere when the run
+// only checks whether the text would change.
+class TTextOutput {
+ public:
+  explicit TTextOutput(bool check) : check_(check) {}
+  TStreamSink& Sink() { return check_ ? static_cast<TStreamSink&>(none_) : out_; }
+  // Whether anything has gone to standard output.
+  bool Written() const { return out_.Written(); }
+
+ private:
+  bool check_;
+  TOutputSink out_;
+  TNullSink none_;
+};
+
 }  // namespace cli

@@ -77,9 +77,8 @@ bool EditUtf8Stream(int fd, const std::string& head, bool eof, std::size_t bomSi
   // UTF-8 before anything is written is read whole, for detection.
   const bool detected = !options.encoding && bomSize == 0;
   const TUtf8Checker checker(detected);
-  TOutputSink out;
-  TNullSink none;
-  TStreamSink& sink = options.check ? static_cast<TStreamSink&>(none) : out;
+  TTextOutput output(options.check);
+  TStreamSink& sink = output.Sink();
   TStreamEditor editor(options.op, checker, sink, bomSize, TUnitLayout::Bytes, options.lines);
   std::string early = detected ? head : std::string();
   bool keepEarly = detected;
@@ -89,13 +88,13 @@ bool EditUtf8Stream(int fd, const std::string& head, bool eof, std::size_t bomSi
     FeedRest(fd, eof, editor, [&](std::string_view read) {
       if (!keepEarly) return;
       early.append(read);
-      if (out.Written() || early.size() > kEarlyLimit) {
+      if (output.Written() || early.size() > kEarlyLimit) {
         keepEarly = false;
         std::string().swap(early);
       }
     });
   } catch (const TDecodeError&) {
-    if (!keepEarly || out.Written()) throw;
+    if (!keepEarly || output.Written()) throw;
     return EditWhole(early + ReadAll(fd), options, edit);
   }
   return editor.Changed();
@@ -106,9 +105,8 @@ bool EditUtf16Stream(int fd, const std::string& head, bool eof, const TDetectedE
                      const TInputOptions& options) {
   const bool big = encoding.encoding.kind == TEncodingKind::Utf16BE;
   const TUtf16Checker checker(big ? TByteOrder::Big : TByteOrder::Little);
-  TOutputSink out;
-  TNullSink none;
-  TStreamSink& sink = options.check ? static_cast<TStreamSink&>(none) : out;
+  TTextOutput output(options.check);
+  TStreamSink& sink = output.Sink();
   TStreamEditor editor(options.op, checker, sink, encoding.bomSize, big ? TUnitLayout::Utf16BE : TUnitLayout::Utf16LE,
                        options.lines);
   sink.Put(std::string_view(head).substr(0, encoding.bomSize));

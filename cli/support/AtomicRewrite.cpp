@@ -90,10 +90,6 @@ void CopyExtendedAttributes(int from, int to) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The state of a file -i may rewrite. Checked before opening it: opening a
 // FIFO or a device may wait or act.
 struct stat RewritableState(const std::string& target) {
@@ -126,15 +122,13 @@ int OpenChecked(const std::string& target, const struct stat& checked) {
   return file.Release();
 }
 
+// Writes reach the temporary file in blocks of at least this size.
+constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
+
 }  // namespace
 
 TRewritableFile::TRewritableFile(const std::string& path)
     : target_(ResolvedPath(path)), st_(RewritableState(target_)), fd_(OpenChecked(target_, st_)) {}
-
-namespace {
-// Writes reach the temporary file in blocks of at least this size.
-constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
-}  // namespace
 
 TFileRewrite::TFileRewrite(const TRewritableFile& file) : file_(file) {}
 
