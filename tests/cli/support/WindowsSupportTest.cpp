@@ -1,6 +1,7 @@
 // The Windows side of support/: libraries found by name (Windows' own, and
 // the program's exports), paths for the wide calls, failures named as on
-// Linux, and the thread count.
+// Linux, the thread count, and files removed at Ctrl+Break in a child
+// process (this program again, told what to be by its environment).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "support/RemoveOnSignal.h"
 #include "support/SharedLibrary.h"
 #include "support/Threads.h"
 #include "support/WindowsText.h"
@@ -18,6 +20,26 @@
 extern "C" __declspec(dllexport) int gapwright_test_export(int x) { return x + 1; }
 
 namespace {
+
+// The child: registers two files, forgets the second again, says it is
+// ready on standard output, and waits to be ended.
+const bool g_child = [] {
+  char folder[MAX_PATH];
+  if (GetEnvironmentVariableA("GAPWRIGHT_REMOVE_ON_SIGNAL_CHILD", folder, MAX_PATH) == 0) return false;
+  const std::string removed = std::string(folder) + "\\removed.tmp", kept = std::string(folder) + "\\kept.tmp";
+  // Open as the tool's temporary file will be: others may delete it.
+  const HANDLE open = CreateFileW(cli::WidePath(removed).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  CloseHandle(CreateFileW(cli::WidePath(kept).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  if (open == INVALID_HANDLE_VALUE) ExitProcess(3);
+  static const cli::TRemoveOnSignal removing(removed);
+  { const cli::TRemoveOnSignal forgotten(kept); }
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "ready\n", 6, &written, nullptr);
+  Sleep(60000);
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "timeout\n", 8, &written, nullptr);
+  ExitProcess(4);
+}();
 
 TEST(SharedLibrary, FindsAFunctionOfAWindowsLibraryByItsName) {
   const cli::TSharedLibrary kernel("kernel32.dll");
@@ -125,6 +147,62 @@ TEST(WindowsText, FailuresTakeTheCLibrarysNumbersWhereThereIsOne) {
   } catch (const std::system_error& e) {
     EXPECT_EQ(e.code(), std::error_code(ERROR_INVALID_FUNCTION, std::system_category()));
   }
+}
+
+// Ctrl+Break to a process group of its own (Ctrl+C is off in a new group):
+// the registered file is gone, the forgotten one stays, and the process
+// ended as Ctrl+Break ends it.
+TEST(RemoveOnSignal, CtrlBreakRemovesTheRegisteredFilesAndEndsTheProcess) {
+  if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr) {
+    GTEST_SKIP() << "Wine sends no console control event to another process (GenerateConsoleCtrlEvent "
+                    "fails); ctrl-c.sh checks the handler there with a SIGINT, which Wine turns into Ctrl+C";
+  }
+  wchar_t self[MAX_PATH], folder[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  GetCurrentDirectoryW(MAX_PATH, folder);
+  const std::string where = cli::Utf8FromWide(folder) + "\\gapwright-signal-test";
+  CreateDirectoryW(cli::WidePath(where).c_str(), nullptr);
+  SetEnvironmentVariableA("GAPWRIGHT_REMOVE_ON_SIGNAL_CHILD", where.c_str());
+
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = writeEnd;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  // The event goes to processes of one console: the test's run may have none.
+  if (GetConsoleWindow() == nullptr) AllocConsole();
+  PROCESS_INFORMATION child{};
+  std::wstring commandLine = L"\"" + std::wstring(self) + L"\"";
+  const BOOL started = CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP,
+                                      nullptr, nullptr, &startup, &child);
+  SetEnvironmentVariableA("GAPWRIGHT_REMOVE_ON_SIGNAL_CHILD", nullptr);
+  CloseHandle(writeEnd);
+  ASSERT_TRUE(started) << GetLastError();
+  char ready[6] = {};
+  DWORD got = 0;
+  ReadFile(readEnd, ready, sizeof ready, &got, nullptr);
+  CloseHandle(readEnd);
+  ASSERT_EQ(std::string(ready, got), "ready\n");
+
+  EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, child.dwProcessId)) << GetLastError();
+  if (WaitForSingleObject(child.hProcess, 30000) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << "the child did not end";
+    TerminateProcess(child.hProcess, 5);
+    WaitForSingleObject(child.hProcess, INFINITE);
+  }
+  DWORD exitCode = 0;
+  GetExitCodeProcess(child.hProcess, &exitCode);
+  EXPECT_EQ(exitCode, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  EXPECT_EQ(GetFileAttributesW(cli::WidePath(where + "\\removed.tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesW(cli::WidePath(where + "\\kept.tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+  DeleteFileW(cli::WidePath(where + "\\kept.tmp").c_str());
+  RemoveDirectoryW(cli::WidePath(where).c_str());
 }
 
 TEST(Threads, WorkerThreadsAreTheProcessorsThisProcessMayUseAtMostEight) {
