@@ -23,6 +23,11 @@ TFileHandle::~TFileHandle() {
   if (handle_ != nullptr) CloseHandle(handle_);
 }
 
+void TFileHandle::Reset(void* handle) {
+  if (handle_ != nullptr) CloseHandle(handle_);
+  handle_ = handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+}
+
 void TFileHandle::Close() {
   void* const handle = handle_;
   handle_ = nullptr;
@@ -45,6 +50,8 @@ TFileState StateOf(void* handle) {
   state.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   state.lastWrite = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
   state.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  state.readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  state.links = info.nNumberOfLinks;
   return state;
 }
 

@@ -28,6 +28,8 @@ class TFileHandle {
     handle_ = nullptr;
     return handle;
   }
+  // Closes the handle held, if any, and takes this one.
+  void Reset(void* handle);
   // Closes now, reporting a failure.
   void Close();
 

@@ -15,7 +15,9 @@ struct TFileState {
   std::array<std::uint8_t, 16> index{};
   std::uint64_t size = 0;
   std::uint64_t lastWrite = 0;  // 100 ns units
+  std::uint32_t links = 1;
   bool folder = false;
+  bool readOnly = false;
 };
 
 // The state of the open file; throws std::system_error.
