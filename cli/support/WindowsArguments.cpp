@@ -1,12 +1,9 @@
 #include "support/WindowsArguments.h"
 
-// clang-format off: shellapi.h needs windows.h first
 #include <windows.h>
-#include <shellapi.h>
-// clang-format on
 
 #include <algorithm>
-#include <memory>
+#include <stdexcept>
 
 #include "support/WindowsText.h"
 
@@ -15,10 +12,13 @@ namespace {
 
 bool IsWild(std::string_view part) { return part.find_first_of("*?") != std::string_view::npos; }
 
-// Upper case as the file system compares names.
+// Upper case as the file system compares names (no locale's rules).
 std::wstring Upper(std::wstring_view text) {
   std::wstring upper(text);
-  if (!upper.empty()) CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+  if (!upper.empty()) {
+    const int size = static_cast<int>(text.size());
+    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data(), size, upper.data(), size, nullptr, nullptr, 0);
+  }
   return upper;
 }
 
@@ -50,12 +50,9 @@ std::vector<std::string> Matching(const std::string& folder, std::string_view pa
 
 }  // namespace
 
-std::vector<std::string> ArgumentsOf(const wchar_t* commandLine) {
-  int count = 0;
-  const std::unique_ptr<wchar_t*, decltype(&LocalFree)> split(CommandLineToArgvW(commandLine, &count), &LocalFree);
+std::vector<std::string> ArgumentsOf(int argc, const wchar_t* const* argv) {
   std::vector<std::string> arguments;
-  if (!split) return arguments;
-  for (int k = 0; k < count; ++k) arguments.push_back(Utf8FromWide(split.get()[k]));
+  for (int k = 0; k < argc; ++k) arguments.push_back(Utf8FromWide(argv[k]));
   return arguments;
 }
 

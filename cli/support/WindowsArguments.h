@@ -8,10 +8,10 @@
 
 namespace cli {
 
-// commandLine split as the C runtime splits it (CommandLineToArgvW), the
-// program's name first, each argument as UTF-8 (an unpaired surrogate,
-// which a Windows name may hold, as U+FFFD).
-std::vector<std::string> ArgumentsOf(const wchar_t* commandLine);
+// wmain's arguments (the C runtime splits the command line), the program's
+// name first, each as UTF-8 (an unpaired surrogate, which a Windows name
+// may hold, as U+FFFD).
+std::vector<std::string> ArgumentsOf(int argc, const wchar_t* const* argv);
 
 // Each argument whose last part holds * or ? becomes the files it matches
 // in that folder, as typed before the last part ("docs\*.txt" gives

@@ -13,9 +13,9 @@ namespace {
 
 using TArguments = std::vector<std::string>;
 
-TEST(Arguments, TheWideCommandLineBecomesUtf8Arguments) {
-  EXPECT_EQ(cli::ArgumentsOf(L"gapwright.exe collapse -i \"\x7A7A \x767D.txt\" C:\\\\docs\\\\a.txt"),
-            (TArguments{"gapwright.exe", "collapse", "-i", "空 白.txt", "C:\\\\docs\\\\a.txt"}));
+TEST(Arguments, WideArgumentsBecomeUtf8) {
+  const wchar_t* const argv[] = {L"gapwright.exe", L"collapse", L"\x7A7A \x767D.txt", L"\xD800.txt"};
+  EXPECT_EQ(cli::ArgumentsOf(4, argv), (TArguments{"gapwright.exe", "collapse", "空 白.txt", "\xEF\xBF\xBD.txt"}));
 }
 
 TEST(Arguments, WildcardsMatchLongNamesIgnoringCase) {
