@@ -35,9 +35,14 @@ void TFileHandle::Close() {
 }
 
 TFileState StateOf(void* handle) {
+  TFileState state;
+  SetLastError(NO_ERROR);
+  const DWORD type = GetFileType(handle);
+  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) ThrowLastError("cannot stat");
+  if (type != FILE_TYPE_DISK) return state;
+  state.disk = true;
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(handle, &info)) ThrowLastError("cannot stat");
-  TFileState state;
   state.volume = info.dwVolumeSerialNumber;
   const std::uint64_t index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   std::memcpy(state.index.data(), &index, sizeof index);
@@ -55,7 +60,9 @@ TFileState StateOf(void* handle) {
   return state;
 }
 
-bool SameFile(const TFileState& a, const TFileState& b) { return a.volume == b.volume && a.index == b.index; }
+bool SameFile(const TFileState& a, const TFileState& b) {
+  return a.disk && b.disk && a.volume == b.volume && a.index == b.index;
+}
 
 bool SameState(const TFileState& a, const TFileState& b) {
   return SameFile(a, b) && a.size == b.size && a.lastWrite == b.lastWrite;

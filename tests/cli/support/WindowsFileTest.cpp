@@ -139,6 +139,26 @@ TEST_F(WindowsFile, OneFileIsKnownByVolumeAndIndexWhateverItsName) {
   EXPECT_FALSE(cli::SameState(first, cli::StateOf(a.Get())));
 }
 
+// NUL, a pipe or the console: no identity, so never "the same file", and
+// NUL reads as empty.
+TEST_F(WindowsFile, WhatIsNotOnADiskIsNeverTheSameFile) {
+  cli::TFileState first, second;
+  const cli::TFileHandle a(cli::OpenForReading("NUL", first));
+  const cli::TFileHandle b(cli::OpenForReading("nul", second));
+  EXPECT_FALSE(first.disk);
+  EXPECT_FALSE(cli::SameFile(first, second));
+  char byte;
+  EXPECT_EQ(cli::ReadSome(a.Get(), &byte, 1), 0U);
+  HANDLE readEnd, writeEnd;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+  const cli::TFileHandle reader(readEnd), writer(writeEnd);
+  EXPECT_FALSE(cli::SameFile(cli::StateOf(reader.Get()), cli::StateOf(writer.Get())));
+  cli::TFileState file;
+  const cli::TFileHandle c(cli::OpenForReading(Write("a.txt", "a"), file));
+  EXPECT_TRUE(file.disk);
+  EXPECT_FALSE(cli::SameFile(file, first));
+}
+
 // The messages read as the Linux tool's.
 TEST_F(WindowsFile, OpeningFailsWithTheLinuxToolsReasons) {
   Write("held.txt", "x");
