@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ChildProcess.h"
 #include "support/WindowsConsole.h"
 #include "support/WindowsFile.h"
 
@@ -20,50 +21,21 @@ constexpr char kCopyChild[] = "GAPWRIGHT_COPY_CHILD";
 // The child: standard input to standard output through the C runtime, in
 // binary mode unless the environment says "text".
 const bool g_copyChild = [] {
-  char mode[16];
-  if (GetEnvironmentVariableA(kCopyChild, mode, sizeof mode) == 0) return false;
-  if (std::string(mode) != "text") cli::BinaryStandardStreams();
+  const std::string mode = clitest::ChildRole(kCopyChild);
+  if (mode.empty()) return false;
+  if (mode != "text") cli::BinaryStandardStreams();
   char buffer[4096];
   for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) std::fwrite(buffer, 1, got, stdout);
   std::fflush(stdout);
   ExitProcess(0);
 }();
 
-// What the child writes for input, its standard streams being pipes.
+// What the child writes for input.
 std::string CopiedByChild(const char* mode, const std::string& input) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE inRead, inWrite, outRead, outWrite;
-  CreatePipe(&inRead, &inWrite, &inherit, 0);
-  CreatePipe(&outRead, &outWrite, &inherit, 0);
-  SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-  wchar_t self[MAX_PATH];
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = inRead;
-  startup.hStdOutput = outWrite;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  PROCESS_INFORMATION child{};
-  std::wstring commandLine = L"\"" + std::wstring(self) + L"\"";
-  SetEnvironmentVariableA(kCopyChild, mode);
-  const BOOL started = CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                      &startup, &child);
-  SetEnvironmentVariableA(kCopyChild, nullptr);
-  CloseHandle(inRead);
-  CloseHandle(outWrite);
-  const cli::TFileHandle in(inWrite), out(outRead);
-  if (!started) return "not started";
-  cli::WriteAll(in.Get(), input);
-  CloseHandle(in.Get());
-  std::string output;
-  char buffer[4096];
-  while (const std::size_t got = cli::ReadSome(out.Get(), buffer, sizeof buffer)) output.append(buffer, got);
-  WaitForSingleObject(child.hProcess, INFINITE);
-  CloseHandle(child.hThread);
-  CloseHandle(child.hProcess);
-  return output;
+  clitest::TChildProcess child(kCopyChild, mode);
+  child.Write(input);
+  child.CloseInput();
+  return child.ReadAll();
 }
 
 // Ctrl+Z ends text-mode input, CR LF becomes LF on the way in and LF CR LF

@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "ChildProcess.h"
 #include "support/RemoveOnSignal.h"
 #include "support/SharedLibrary.h"
 #include "support/Threads.h"
@@ -21,12 +22,14 @@ extern "C" __declspec(dllexport) int gapwright_test_export(int x) { return x + 1
 
 namespace {
 
-// The child: registers two files, forgets the second again, says it is
-// ready on standard output, and waits to be ended.
-const bool g_child = [] {
-  char folder[MAX_PATH];
-  if (GetEnvironmentVariableA("GAPWRIGHT_REMOVE_ON_SIGNAL_CHILD", folder, MAX_PATH) == 0) return false;
-  const std::string removed = std::string(folder) + "\\removed.tmp", kept = std::string(folder) + "\\kept.tmp";
+constexpr char kSignalChild[] = "GAPWRIGHT_REMOVE_ON_SIGNAL_CHILD";
+
+// The child: in the folder it is given, registers two files, forgets the
+// second again, says it is ready on standard output, and waits to be ended.
+const bool g_signalChild = [] {
+  const std::string folder = clitest::ChildRole(kSignalChild);
+  if (folder.empty()) return false;
+  const std::string removed = folder + "\\removed.tmp", kept = folder + "\\kept.tmp";
   // Open as the tool's temporary file will be: others may delete it.
   const HANDLE open = CreateFileW(cli::WidePath(removed).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                   nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -157,48 +160,20 @@ TEST(RemoveOnSignal, CtrlBreakRemovesTheRegisteredFilesAndEndsTheProcess) {
     GTEST_SKIP() << "Wine sends no console control event to another process (GenerateConsoleCtrlEvent "
                     "fails); ctrl-c.sh checks the handler there with a SIGINT, which Wine turns into Ctrl+C";
   }
-  wchar_t self[MAX_PATH], folder[MAX_PATH];
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  wchar_t folder[MAX_PATH];
   GetCurrentDirectoryW(MAX_PATH, folder);
   const std::string where = cli::Utf8FromWide(folder) + "\\gapwright-signal-test";
   CreateDirectoryW(cli::WidePath(where).c_str(), nullptr);
-  SetEnvironmentVariableA("GAPWRIGHT_REMOVE_ON_SIGNAL_CHILD", where.c_str());
-
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   // The event goes to processes of one console: the test's run may have none.
   if (GetConsoleWindow() == nullptr) AllocConsole();
-  PROCESS_INFORMATION child{};
-  std::wstring commandLine = L"\"" + std::wstring(self) + L"\"";
-  const BOOL started = CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP,
-                                      nullptr, nullptr, &startup, &child);
-  SetEnvironmentVariableA("GAPWRIGHT_REMOVE_ON_SIGNAL_CHILD", nullptr);
-  CloseHandle(writeEnd);
-  ASSERT_TRUE(started) << GetLastError();
-  char ready[6] = {};
-  DWORD got = 0;
-  ReadFile(readEnd, ready, sizeof ready, &got, nullptr);
-  CloseHandle(readEnd);
-  ASSERT_EQ(std::string(ready, got), "ready\n");
-
-  EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, child.dwProcessId)) << GetLastError();
-  if (WaitForSingleObject(child.hProcess, 30000) != WAIT_OBJECT_0) {
-    ADD_FAILURE() << "the child did not end";
-    TerminateProcess(child.hProcess, 5);
-    WaitForSingleObject(child.hProcess, INFINITE);
+  {
+    clitest::TChildProcess child(kSignalChild, where, CREATE_NEW_PROCESS_GROUP);
+    ASSERT_EQ(child.Read(6), "ready\n");
+    EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, child.Id())) << GetLastError();
+    unsigned long exitCode = 0;
+    ASSERT_TRUE(child.Wait(30000, exitCode)) << "the child did not end";
+    EXPECT_EQ(exitCode, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
   }
-  DWORD exitCode = 0;
-  GetExitCodeProcess(child.hProcess, &exitCode);
-  EXPECT_EQ(exitCode, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
-  CloseHandle(child.hThread);
-  CloseHandle(child.hProcess);
   EXPECT_EQ(GetFileAttributesW(cli::WidePath(where + "\\removed.tmp").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_NE(GetFileAttributesW(cli::WidePath(where + "\\kept.tmp").c_str()), INVALID_FILE_ATTRIBUTES);
   DeleteFileW(cli::WidePath(where + "\\kept.tmp").c_str());

@@ -8,12 +8,30 @@
 #include <system_error>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "support/Descriptor.h"
 #include "support/WindowsFile.h"
 #include "support/WindowsTempFile.h"
 #include "support/WindowsText.h"
 
 namespace {
+
+constexpr char kHoldChild[] = "GAPWRIGHT_HOLD_CHILD";
+
+// The child: holds the file it is given open without sharing, says so, and
+// lets go when its standard input ends.
+const bool g_holdChild = [] {
+  const std::string path = clitest::ChildRole(kHoldChild);
+  if (path.empty()) return false;
+  const cli::TFileHandle held(CreateFileW(cli::WidePath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (held.Get() == nullptr) ExitProcess(3);
+  cli::WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), "held\n");
+  char byte;
+  while (cli::ReadSome(GetStdHandle(STD_INPUT_HANDLE), &byte, 1) > 0) {
+  }
+  ExitProcess(0);
+}();
 
 class WindowsTempFile : public ::testing::Test {
  protected:
@@ -120,9 +138,8 @@ TEST_F(WindowsTempFile, AFileHeldWithoutSharingIsLeftAsItWas) {
   {
     cli::TWindowsTempFile temp(target_, before);
     cli::WriteAll(temp.Handle(), "new\r\n");
-    const cli::TFileHandle holder(CreateFileW(cli::WidePath(target_).c_str(), GENERIC_READ, 0, nullptr,
-                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_NE(holder.Get(), nullptr);
+    clitest::TChildProcess holder(kHoldChild, target_);
+    ASSERT_EQ(holder.Read(5), "held\n");
     try {
       temp.Replace();
       ADD_FAILURE() << "replaced a file held without sharing";
