@@ -1,7 +1,6 @@
 // gapwright OPERATION [options] [FILE...]: the plug-in's blank-line
 // operations on files or standard input.
 #include <CLI/CLI.hpp>
-#include <signal.h>
 
 #include <algorithm>
 #include <charconv>
@@ -12,6 +11,8 @@
 
 #include "app/HelpText.h"
 #include "app/Runner.h"
+#include "support/Entry.h"
+#include "encoding/Iconv.h"
 
 namespace {
 
@@ -91,7 +92,11 @@ cli::TRunOptions OptionsOf(const TArguments& args) {
   if (Given(args.encodingOption)) {
     if (args.encoding.empty()) throw TUsageError("--encoding needs a name, such as cp932");
     input.encoding = cli::EncodingByName(args.encoding);
-    if (!input.encoding) throw TUsageError("unknown encoding '" + args.encoding + "'");
+    if (!input.encoding) {
+      const std::string why = cli::WhyRefused(args.encoding);
+      if (!why.empty()) throw TUsageError("encoding '" + args.encoding + "' " + why);
+      throw TUsageError("unknown encoding '" + args.encoding + "'");
+    }
   }
   options.inPlace = args.inPlace;
   input.check = args.check;
@@ -123,33 +128,31 @@ std::string HelpTopic(const TArguments& args) {
   return args.files.empty() ? "" : args.files.front();
 }
 
-int UsageError(const std::string& message) {
-  std::cerr << "gapwright: " << message << "\nTry 'gapwright --help' for more information.\n";
+int UsageError(const std::string& message, std::ostream& messages) {
+  messages << "gapwright: " << message << "\nTry 'gapwright --help' for more information.\n";
   return cli::exitError;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int cli::ToolMain(const std::vector<std::string>& arguments, std::ostream& messages) {
   CLI::App app("gapwright", "gapwright");
   TArguments args;
   DeclareArguments(app, args);
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(argv.size()), argv.data());
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --version
-    return UsageError(e.what());
+    return UsageError(e.what(), messages);
   }
   cli::TRunOptions options;
   try {
     if (AsksForHelp(args)) return ShowHelp(HelpTopic(args));
     options = OptionsOf(args);
   } catch (const TUsageError& e) {
-    return UsageError(e.what());
+    return UsageError(e.what(), messages);
   }
-  // A write past the file-size limit fails with "File too large" and is
-  // reported like a full disk, instead of ending the run with the
-  // temporary file of -i left behind.
-  signal(SIGXFSZ, SIG_IGN);
-  return cli::Run(options, std::cerr);
+  return cli::Run(options, messages);
 }

@@ -105,4 +105,19 @@ TEST(Iconv, KnowsTheEncodingsByTheirUsualNamesOnly) {
   EXPECT_THROW(cli::TIconv("UTF-8", "no-such-encoding"), std::invalid_argument);
 }
 
+// --encoding names an encoding the system has but the tool refuses: the
+// message says why. Names the tool takes, and names nobody knows, have no
+// reason ("unknown encoding").
+TEST(Iconv, SaysWhyItRefusesAnEncodingTheSystemHas) {
+  for (const char* name : {"UTF-32", "cp932", "windows-1252", "no-such-encoding"}) {
+    EXPECT_EQ(cli::WhyRefused(name), "") << name;
+  }
+#ifdef _WIN32
+  for (const char* name : {"ISO-2022-JP", "csISO2022JP", "GB18030", "UTF-7"}) {
+    EXPECT_FALSE(cli::IconvKnows(name)) << name;
+    EXPECT_TRUE(cli::WhyRefused(name).starts_with("is refused on Windows: ")) << name;
+  }
+#endif
+}
+
 }  // namespace
