@@ -29,6 +29,8 @@ class TWindowsTempFile {
 
   void* Handle() const { return file_.Get(); }
   const std::string& Path() const { return path_; }
+  const std::string& Target() const { return target_; }
+  const TFileState& TargetState() const { return targetState_; }
 
   // Waits until the contents are on the disk (FlushFileBuffers).
   void Sync();

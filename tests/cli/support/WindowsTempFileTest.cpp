@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "ChildProcess.h"
 #include "support/Descriptor.h"
+#include "support/RewriteBatch.h"
 #include "support/WindowsFile.h"
 #include "support/WindowsTempFile.h"
 #include "support/WindowsText.h"
@@ -93,6 +96,34 @@ class WindowsTempFile : public ::testing::Test {
   std::string folder_;
   std::string target_;
 };
+
+// -i's batch: each file flushed, then replaced; one that changed after it
+// was read is reported at its place and left as it was, and the others are
+// replaced all the same.
+TEST_F(WindowsTempFile, ABatchReplacesEachFileAndReportsTheOneThatChanged) {
+  const std::string other = folder_ + "\\other.txt";
+  Write(other, "other\n\n\n");
+  cli::TRewriteBatch batch;
+  for (const std::string& path : {target_, other}) {
+    cli::TFileState state;
+    cli::TFileHandle(cli::OpenForReading(path, state));
+    EXPECT_FALSE(batch.Holds(state)) << path;
+    auto temp = std::make_unique<cli::TWindowsTempFile>(path, state);
+    cli::WriteAll(temp->Handle(), "new\r\n");
+    batch.Add(std::move(temp));
+    EXPECT_TRUE(batch.Holds(state)) << path;
+  }
+  Write(other, "changed meanwhile\n");
+  const std::vector<std::exception_ptr> failures = batch.Commit();
+  ASSERT_EQ(failures.size(), 2U);
+  EXPECT_FALSE(failures[0]);
+  EXPECT_THROW(std::rethrow_exception(failures[1]), cli::TChangedWhileRead);
+  EXPECT_EQ(Read(target_), "new\r\n");
+  EXPECT_EQ(Read(other), "changed meanwhile\n");
+  std::vector<std::string> names = Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"other.txt", "空白.txt"}));
+}
 
 TEST_F(WindowsTempFile, TheNewTextTakesTheFilesPlaceAndNothingIsLeftBeside) {
   const cli::TFileState before = State();
