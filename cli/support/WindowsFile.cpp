@@ -7,6 +7,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "support/BackgroundSync.h"
 #include "support/WindowsText.h"
 
 namespace cli {
@@ -110,6 +111,14 @@ void* OpenForReading(const std::string& path, TFileState& state) {
   state = StateOf(file.Get());
   if (state.folder) throw std::system_error(EISDIR, std::generic_category(), "cannot read");
   return file.Release();
+}
+
+int SyncData(void* handle) {
+  if (FlushFileBuffers(handle)) return 0;
+  const DWORD error = GetLastError();
+  // A pipe or the console: nothing to put on a disk.
+  if (error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_HANDLE) return EINVAL;
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC : EIO;
 }
 
 }  // namespace cli
