@@ -119,6 +119,7 @@ std::string ValueOf(const CLI::Option* option, const std::string& wants) {
   return option->results().front();
 }
 
+// Invariant: the value of each option that was given is non-empty.
 struct TValues {
   std::string max;
   std::string lines;
