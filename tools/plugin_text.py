@@ -55,7 +55,7 @@ def marked(data, names):
 def encoding_of(data, detected, requested):
     """(encoding, has_mark): the encoding as the tool reads data."""
     if detected:
-        return ("CP932" if canonical(detected) in CP932_NAMES else detected), False
+        return ("cp932" if canonical(detected) in CP932_NAMES else detected), False
     if requested:
         name = canonical(requested)
         if name == "UTF8":
@@ -71,7 +71,7 @@ def encoding_of(data, detected, requested):
                 return by_mark, True
             return ("UTF-32BE" if name == "UTF32" else requested), False
         if name in CP932_NAMES:
-            return "CP932", False
+            return "cp932", False
         if name in EUCJP_NAMES:
             return "EUC-JP", False
         return requested, False
