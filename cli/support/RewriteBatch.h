@@ -26,7 +26,7 @@ namespace cli {
 // The system's temporary file beside a target, and the target's state.
 #ifdef _WIN32
 using TReplacement = TWindowsTempFile;
-using TTargetState = TFileState;
+using TTargetState = TWindowsFileState;
 #else
 using TReplacement = TTempFile;
 using TTargetState = struct stat;

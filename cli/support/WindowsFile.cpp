@@ -35,8 +35,8 @@ void TFileHandle::Close() {
   if (handle != nullptr && !CloseHandle(handle)) ThrowLastError("cannot close");
 }
 
-TFileState StateOf(void* handle) {
-  TFileState state;
+TWindowsFileState StateOf(void* handle) {
+  TWindowsFileState state;
   SetLastError(NO_ERROR);
   const DWORD type = GetFileType(handle);
   if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) ThrowLastError("cannot stat");
@@ -61,11 +61,11 @@ TFileState StateOf(void* handle) {
   return state;
 }
 
-bool SameFile(const TFileState& a, const TFileState& b) {
+bool SameFile(const TWindowsFileState& a, const TWindowsFileState& b) {
   return a.disk && b.disk && a.volume == b.volume && a.index == b.index;
 }
 
-bool SameState(const TFileState& a, const TFileState& b) {
+bool SameState(const TWindowsFileState& a, const TWindowsFileState& b) {
   return SameFile(a, b) && a.size == b.size && a.lastWrite == b.lastWrite;
 }
 
@@ -102,7 +102,7 @@ void WriteAll(void* handle, std::string_view bytes) {
   }
 }
 
-void* OpenForReading(const std::string& path, TFileState& state) {
+void* OpenForReading(const std::string& path, TWindowsFileState& state) {
   // FILE_FLAG_BACKUP_SEMANTICS opens a folder too, so that it is told as one.
   TFileHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,

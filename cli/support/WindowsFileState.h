@@ -11,7 +11,7 @@ namespace cli {
 // number and the file's 128-bit identifier on it (the 64-bit index widened
 // where the file system has no other), never a name; anything else (a
 // pipe, the console, NUL) has no identity and all fields but disk are 0.
-struct TFileState {
+struct TWindowsFileState {
   std::uint64_t volume = 0;
   std::array<std::uint8_t, 16> index{};
   std::uint64_t size = 0;
@@ -23,12 +23,12 @@ struct TFileState {
 };
 
 // The state of the open file; throws std::system_error.
-TFileState StateOf(void* handle);
+TWindowsFileState StateOf(void* handle);
 
 // Whether a and b are one file on a disk (volume and index): "input file
 // is output file". Pipes, the console and NUL are never the same file.
-bool SameFile(const TFileState& a, const TFileState& b);
+bool SameFile(const TWindowsFileState& a, const TWindowsFileState& b);
 // Whether two looks at a file see it unchanged: same file, size and last write.
-bool SameState(const TFileState& a, const TFileState& b);
+bool SameState(const TWindowsFileState& a, const TWindowsFileState& b);
 
 }  // namespace cli

@@ -31,7 +31,7 @@ std::string RandomName() {
 
 }  // namespace
 
-TWindowsTempFile::TWindowsTempFile(const std::string& target, const TFileState& targetState)
+TWindowsTempFile::TWindowsTempFile(const std::string& target, const TWindowsFileState& targetState)
     : target_(target), targetState_(targetState) {
   if (targetState.readOnly) {
     throw std::runtime_error("no permission to write (Permission denied); -i rewrites only files you may write");
@@ -86,7 +86,7 @@ void TWindowsTempFile::KeepAttributes() {
 
 void TWindowsTempFile::Replace() {
   {
-    TFileState now;
+    TWindowsFileState now;
     try {
       TFileHandle target(OpenForReading(target_, now));
     } catch (const std::system_error& error) {

@@ -22,7 +22,7 @@ class TWindowsTempFile {
   // target: the file to replace, whose state was targetState when it was
   // read. As on Linux, a read-only target and one of several hard links
   // are refused (std::runtime_error, the Linux tool's words).
-  TWindowsTempFile(const std::string& target, const TFileState& targetState);
+  TWindowsTempFile(const std::string& target, const TWindowsFileState& targetState);
   ~TWindowsTempFile();
   TWindowsTempFile(const TWindowsTempFile&) = delete;
   TWindowsTempFile& operator=(const TWindowsTempFile&) = delete;
@@ -30,7 +30,7 @@ class TWindowsTempFile {
   void* Handle() const { return file_.Get(); }
   const std::string& Path() const { return path_; }
   const std::string& Target() const { return target_; }
-  const TFileState& TargetState() const { return targetState_; }
+  const TWindowsFileState& TargetState() const { return targetState_; }
 
   // Waits until the contents are on the disk (FlushFileBuffers).
   void Sync();
@@ -45,7 +45,7 @@ class TWindowsTempFile {
   void KeepAttributes();
 
   std::string target_;
-  TFileState targetState_;
+  TWindowsFileState targetState_;
   std::string path_;
   TFileHandle file_;
   std::unique_ptr<TRemoveOnSignal> removeOnSignal_;

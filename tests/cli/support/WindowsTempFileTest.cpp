@@ -61,14 +61,14 @@ class WindowsTempFile : public ::testing::Test {
     cli::WriteAll(file.Get(), bytes);
   }
   static std::string Read(const std::string& path) {
-    cli::TFileState state;
+    cli::TWindowsFileState state;
     const cli::TFileHandle file(cli::OpenForReading(path, state));
     std::string bytes(4096, '\0');
     bytes.resize(cli::ReadAt(file.Get(), bytes.data(), bytes.size(), 0));
     return bytes;
   }
-  cli::TFileState State() const {
-    cli::TFileState state;
+  cli::TWindowsFileState State() const {
+    cli::TWindowsFileState state;
     const cli::TFileHandle file(cli::OpenForReading(target_, state));
     return state;
   }
@@ -86,7 +86,7 @@ class WindowsTempFile : public ::testing::Test {
     return names;
   }
   // Rewrites the target with "new" through a temporary file.
-  void Rewrite(const cli::TFileState& state) {
+  void Rewrite(const cli::TWindowsFileState& state) {
     cli::TWindowsTempFile temp(target_, state);
     cli::WriteAll(temp.Handle(), "new\r\n");
     temp.Sync();
@@ -105,7 +105,7 @@ TEST_F(WindowsTempFile, ABatchReplacesEachFileAndReportsTheOneThatChanged) {
   Write(other, "other\n\n\n");
   cli::TRewriteBatch batch;
   for (const std::string& path : {target_, other}) {
-    cli::TFileState state;
+    cli::TWindowsFileState state;
     cli::TFileHandle(cli::OpenForReading(path, state));
     EXPECT_FALSE(batch.Holds(state)) << path;
     auto temp = std::make_unique<cli::TWindowsTempFile>(path, state);
@@ -126,7 +126,7 @@ TEST_F(WindowsTempFile, ABatchReplacesEachFileAndReportsTheOneThatChanged) {
 }
 
 TEST_F(WindowsTempFile, TheNewTextTakesTheFilesPlaceAndNothingIsLeftBeside) {
-  const cli::TFileState before = State();
+  const cli::TWindowsFileState before = State();
   Rewrite(before);
   EXPECT_EQ(Read(target_), "new\r\n");
   EXPECT_EQ(Names(), std::vector<std::string>{"空白.txt"});
@@ -165,7 +165,7 @@ TEST_F(WindowsTempFile, ReadOnlyFilesAndHardLinksAreRefusedAsOnLinux) {
 // Another program holds the file open without sharing: it stays as it was,
 // under its name, and the temporary file goes.
 TEST_F(WindowsTempFile, AFileHeldWithoutSharingIsLeftAsItWas) {
-  const cli::TFileState before = State();
+  const cli::TWindowsFileState before = State();
   {
     cli::TWindowsTempFile temp(target_, before);
     cli::WriteAll(temp.Handle(), "new\r\n");
@@ -183,7 +183,7 @@ TEST_F(WindowsTempFile, AFileHeldWithoutSharingIsLeftAsItWas) {
 }
 
 TEST_F(WindowsTempFile, AFileChangedSinceItWasReadIsLeftAsItIsNow) {
-  const cli::TFileState before = State();
+  const cli::TWindowsFileState before = State();
   {
     cli::TWindowsTempFile temp(target_, before);
     cli::WriteAll(temp.Handle(), "new\r\n");
