@@ -12,25 +12,14 @@
 #include <memory>
 #include <vector>
 
+#include "support/SystemFileState.h"
 #ifdef _WIN32
-#include "support/WindowsFileState.h"
 #include "support/WindowsTempFile.h"
 #else
-#include <sys/stat.h>
-
 #include "support/TempFile.h"
 #endif
 
 namespace cli {
-
-// The system's temporary file beside a target, and the target's state.
-#ifdef _WIN32
-using TReplacement = TWindowsTempFile;
-using TTargetState = TWindowsFileState;
-#else
-using TReplacement = TTempFile;
-using TTargetState = struct stat;
-#endif
 
 // Invariant: files_ holds at most capacity_ temporary files, each written
 // in full and neither synced nor renamed by the batch, for distinct files.
@@ -42,9 +31,9 @@ class TRewriteBatch {
   bool Full() const { return files_.size() >= capacity_; }
   // Whether a file of the batch replaces the file in this state (one device
   // and inode; on Windows one volume and file identifier).
-  bool Holds(const TTargetState& file) const;
+  bool Holds(const TSystemFileState& file) const;
   // Takes a temporary file to rename over its target; returns its place in the batch.
-  std::size_t Add(std::unique_ptr<TReplacement> file);
+  std::size_t Add(std::unique_ptr<TTempFile> file);
   // Syncs, renames and syncs the folders, and empties the batch. Gives each
   // place's failure, null where the file was replaced and the rename is on
   // the disk; a file that failed before its rename is as it was, its
@@ -55,7 +44,7 @@ class TRewriteBatch {
   void Sync(std::vector<std::exception_ptr>& failures);
 
   std::size_t capacity_;
-  std::vector<std::unique_ptr<TReplacement>> files_;
+  std::vector<std::unique_ptr<TTempFile>> files_;
 };
 
 }  // namespace cli

@@ -11,12 +11,12 @@ namespace cli {
 // handler can clean up after.
 TRewriteBatch::TRewriteBatch() : capacity_(kMaxRemovedOnSignal) {}
 
-bool TRewriteBatch::Holds(const TTargetState& file) const {
+bool TRewriteBatch::Holds(const TSystemFileState& file) const {
   return std::any_of(files_.begin(), files_.end(),
-                     [&](const std::unique_ptr<TReplacement>& held) { return SameFile(held->TargetState(), file); });
+                     [&](const std::unique_ptr<TTempFile>& held) { return SameFile(held->TargetState(), file); });
 }
 
-std::size_t TRewriteBatch::Add(std::unique_ptr<TReplacement> file) {
+std::size_t TRewriteBatch::Add(std::unique_ptr<TTempFile> file) {
   files_.push_back(std::move(file));
   return files_.size() - 1;
 }

@@ -16,6 +16,28 @@ namespace {
 // ReadFile and WriteFile take at most 4 GiB less one at a time.
 DWORD Chunk(std::size_t size) { return static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)); }
 
+// Wine gives a file handed over from Linux (a redirected standard output)
+// no volume: what there is of its state comes from calls that need none,
+// and its identity is its file identifier alone (volume 0).
+TWindowsFileState StateWithoutVolume(void* handle, TWindowsFileState state) {
+  FILE_ID_INFO id{};
+  FILE_STANDARD_INFO standard{};
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) ||
+      !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) ||
+      !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+    ThrowLastError("cannot stat");
+  }
+  state.volume = id.VolumeSerialNumber;
+  std::memcpy(state.index.data(), id.FileId.Identifier, sizeof id.FileId.Identifier);
+  state.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+  state.lastWrite = static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart);
+  state.folder = standard.Directory != 0;
+  state.readOnly = (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  state.links = standard.NumberOfLinks;
+  return state;
+}
+
 }  // namespace
 
 TFileHandle::TFileHandle(void* handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
@@ -43,7 +65,7 @@ TWindowsFileState StateOf(void* handle) {
   if (type != FILE_TYPE_DISK) return state;
   state.disk = true;
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(handle, &info)) ThrowLastError("cannot stat");
+  if (!GetFileInformationByHandle(handle, &info)) return StateWithoutVolume(handle, state);
   state.volume = info.dwVolumeSerialNumber;
   const std::uint64_t index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   std::memcpy(state.index.data(), &index, sizeof index);
@@ -62,7 +84,8 @@ TWindowsFileState StateOf(void* handle) {
 }
 
 bool SameFile(const TWindowsFileState& a, const TWindowsFileState& b) {
-  return a.disk && b.disk && a.volume == b.volume && a.index == b.index;
+  const bool volumes = a.volume == b.volume || a.volume == 0 || b.volume == 0;
+  return a.disk && b.disk && volumes && a.index == b.index;
 }
 
 bool SameState(const TWindowsFileState& a, const TWindowsFileState& b) {

@@ -9,8 +9,10 @@ namespace cli {
 // A file's identity, size and last write. Invariant: for a file on a disk,
 // volume and index name one file while it exists: the volume's serial
 // number and the file's 128-bit identifier on it (the 64-bit index widened
-// where the file system has no other), never a name; anything else (a
-// pipe, the console, NUL) has no identity and all fields but disk are 0.
+// where the file system has no other), never a name; volume 0 where the
+// system tells none (Wine, for a file handed over from Linux). Anything
+// else (a pipe, the console, NUL) has no identity and all fields but disk
+// are 0.
 struct TWindowsFileState {
   std::uint64_t volume = 0;
   std::array<std::uint8_t, 16> index{};

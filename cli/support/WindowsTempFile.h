@@ -17,15 +17,15 @@ namespace cli {
 // Invariant: path_ names a file this object created in target_'s folder,
 // open in file_ with deleting shared (so that Ctrl+C's handler can remove
 // it), until Replace puts it in target_'s place.
-class TWindowsTempFile {
+class TTempFile {
  public:
   // target: the file to replace, whose state was targetState when it was
   // read. As on Linux, a read-only target and one of several hard links
   // are refused (std::runtime_error, the Linux tool's words).
-  TWindowsTempFile(const std::string& target, const TWindowsFileState& targetState);
-  ~TWindowsTempFile();
-  TWindowsTempFile(const TWindowsTempFile&) = delete;
-  TWindowsTempFile& operator=(const TWindowsTempFile&) = delete;
+  TTempFile(const std::string& target, const TWindowsFileState& targetState);
+  ~TTempFile();
+  TTempFile(const TTempFile&) = delete;
+  TTempFile& operator=(const TTempFile&) = delete;
 
   void* Handle() const { return file_.Get(); }
   const std::string& Path() const { return path_; }

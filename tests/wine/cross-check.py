@@ -76,7 +76,7 @@ def large_texts():
 def bad_texts():
     return {
         "not-text.bin": (b"ok\n\x80\xff\xfe\x81\n", []),  # neither UTF-8 nor cp932 nor EUC-JP
-        "nul.txt": ("a\n\n\nb\n".encode("utf-16-le"), []),  # NUL bytes: asks for --encoding
+        "nul-bytes.txt": ("a\n\n\nb\n".encode("utf-16-le"), []),  # NUL bytes: asks for --encoding
         "bad-utf8.txt": (b"a\n\n\xc3\x28\n", ["--encoding", "UTF-8"]),
         "odd-utf16.txt": (b"\xff\xfea\x00\n", []),  # an odd length after the mark
     }

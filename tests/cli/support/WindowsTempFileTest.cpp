@@ -87,7 +87,7 @@ class WindowsTempFile : public ::testing::Test {
   }
   // Rewrites the target with "new" through a temporary file.
   void Rewrite(const cli::TWindowsFileState& state) {
-    cli::TWindowsTempFile temp(target_, state);
+    cli::TTempFile temp(target_, state);
     cli::WriteAll(temp.Handle(), "new\r\n");
     temp.Sync();
     temp.Replace();
@@ -108,7 +108,7 @@ TEST_F(WindowsTempFile, ABatchReplacesEachFileAndReportsTheOneThatChanged) {
     cli::TWindowsFileState state;
     cli::TFileHandle(cli::OpenForReading(path, state));
     EXPECT_FALSE(batch.Holds(state)) << path;
-    auto temp = std::make_unique<cli::TWindowsTempFile>(path, state);
+    auto temp = std::make_unique<cli::TTempFile>(path, state);
     cli::WriteAll(temp->Handle(), "new\r\n");
     batch.Add(std::move(temp));
     EXPECT_TRUE(batch.Holds(state)) << path;
@@ -145,7 +145,7 @@ TEST_F(WindowsTempFile, TheFilesAttributesAreKept) {
 TEST_F(WindowsTempFile, ReadOnlyFilesAndHardLinksAreRefusedAsOnLinux) {
   ASSERT_TRUE(SetFileAttributesW(cli::WidePath(target_).c_str(), FILE_ATTRIBUTE_READONLY));
   try {
-    cli::TWindowsTempFile temp(target_, State());
+    cli::TTempFile temp(target_, State());
     ADD_FAILURE() << "a read-only file was taken";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "no permission to write (Permission denied); -i rewrites only files you may write");
@@ -153,7 +153,7 @@ TEST_F(WindowsTempFile, ReadOnlyFilesAndHardLinksAreRefusedAsOnLinux) {
   SetFileAttributesW(cli::WidePath(target_).c_str(), FILE_ATTRIBUTE_NORMAL);
   ASSERT_TRUE(CreateHardLinkW(cli::WidePath(folder_ + "\\link.txt").c_str(), cli::WidePath(target_).c_str(), nullptr));
   try {
-    cli::TWindowsTempFile temp(target_, State());
+    cli::TTempFile temp(target_, State());
     ADD_FAILURE() << "a file of two links was taken";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "has 2 hard links, which rewriting would split; left as it is");
@@ -167,7 +167,7 @@ TEST_F(WindowsTempFile, ReadOnlyFilesAndHardLinksAreRefusedAsOnLinux) {
 TEST_F(WindowsTempFile, AFileHeldWithoutSharingIsLeftAsItWas) {
   const cli::TWindowsFileState before = State();
   {
-    cli::TWindowsTempFile temp(target_, before);
+    cli::TTempFile temp(target_, before);
     cli::WriteAll(temp.Handle(), "new\r\n");
     clitest::TChildProcess holder(kHoldChild, target_);
     ASSERT_EQ(holder.Read(5), "held\n");
@@ -185,7 +185,7 @@ TEST_F(WindowsTempFile, AFileHeldWithoutSharingIsLeftAsItWas) {
 TEST_F(WindowsTempFile, AFileChangedSinceItWasReadIsLeftAsItIsNow) {
   const cli::TWindowsFileState before = State();
   {
-    cli::TWindowsTempFile temp(target_, before);
+    cli::TTempFile temp(target_, before);
     cli::WriteAll(temp.Handle(), "new\r\n");
     Write(target_, "someone else's\n");
     EXPECT_THROW(temp.Replace(), cli::TChangedWhileRead);
@@ -196,7 +196,7 @@ TEST_F(WindowsTempFile, AFileChangedSinceItWasReadIsLeftAsItIsNow) {
 
 TEST_F(WindowsTempFile, ATemporaryFileNotPutInPlaceIsRemoved) {
   {
-    cli::TWindowsTempFile temp(target_, State());
+    cli::TTempFile temp(target_, State());
     cli::WriteAll(temp.Handle(), "new\r\n");
     EXPECT_EQ(Names().size(), 2U);
     EXPECT_TRUE(temp.Path().starts_with(folder_ + "\\.gapwright-")) << temp.Path();
