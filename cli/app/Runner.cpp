@@ -20,6 +20,7 @@
 #include "input/OutputSinks.h"
 #include "input/StreamInput.h"
 #include "support/AtomicRewrite.h"
+#include "support/ListedText.h"
 #include "support/RewriteBatch.h"
 #include "support/Threads.h"
 #include "support/WorkerPool.h"
@@ -296,7 +297,7 @@ TExitCode Run(const TRunOptions& options, std::ostream& err) {
       if (checked.failure) std::rethrow_exception(checked.failure);
       err << checked.notes;
       const bool changed = checked.done ? checked.changed : Process(name, options.input, *edit, output, err);
-      if (options.input.check && changed) WriteOutput(ListedName(DisplayName(name)) + "\n");
+      if (options.input.check && changed) WriteOutput(ListedText(ListedName(DisplayName(name)) + "\n"));
       anyChanged = changed || anyChanged;
     } catch (const TOutputFailed& e) {
       // No reader left (as with cat, quietly), or no output at all: the

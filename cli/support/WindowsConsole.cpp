@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "support/ListedText.h"
 #include "support/WindowsFile.h"
 #include "support/WindowsText.h"
 
@@ -38,14 +39,25 @@ void WriteMessage(void* handle, std::string_view utf8) {
     }
     return;
   }
+  WriteAll(handle, InConsolePage(wide));
+}
+
+std::string InConsolePage(std::wstring_view wide) {
   const UINT console = GetConsoleOutputCP();
   const UINT page = console != 0 ? console : GetACP();
-  if (page == CP_UTF8) return WriteAll(handle, utf8);
   const int size = static_cast<int>(wide.size());
   const int length = WideCharToMultiByte(page, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
   std::string bytes(static_cast<std::size_t>(length), '\0');
   WideCharToMultiByte(page, 0, wide.data(), size, bytes.data(), length, nullptr, nullptr);
-  WriteAll(handle, bytes);
+  return bytes;
+}
+
+std::string ListedText(std::string_view utf8) {
+  try {
+    return InConsolePage(WideFromUtf8(utf8));
+  } catch (const std::invalid_argument&) {
+    return std::string(utf8);  // a name that is not UTF-8: its bytes as they are
+  }
 }
 
 TMessageBuffer::~TMessageBuffer() { sync(); }

@@ -20,6 +20,10 @@ void BinaryStandardStreams();
 // "?" for characters the page lacks. Throws std::system_error.
 void WriteMessage(void* handle, std::string_view utf8);
 
+// The text in the console's output code page, the ANSI code page when the
+// process has no console; "?" for characters the page lacks.
+std::string InConsolePage(std::wstring_view wide);
+
 // The messages of a std::ostream, each line written with WriteMessage once
 // it is whole (a character cut between two writes would turn into two
 // wrong ones). Invariant: line_ holds what came after the last line end
