@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/FailureText.h"
 #include "app/HelpText.h"
 #include "app/Runner.h"
 
@@ -151,5 +152,12 @@ int main(int argc, char** argv) {
   // reported like a full disk, instead of ending the run with the
   // temporary file of -i left behind.
   signal(SIGXFSZ, SIG_IGN);
-  return cli::Run(options, std::cerr);
+  // A failure outside any one input (no memory for the run itself) ends
+  // the run with a message, not with the runtime's.
+  try {
+    return cli::Run(options, std::cerr);
+  } catch (const std::exception& e) {
+    std::cerr << "gapwright: " << cli::FailureText(e) << '\n';
+    return cli::exitError;
+  }
 }
