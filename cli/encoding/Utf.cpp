@@ -44,15 +44,15 @@ std::size_t SequenceLength(std::string_view bytes, std::size_t i) {
   return length;
 }
 
-// simdjson's validate_utf8 (bool (const char*, std::size_t) noexcept),
-// loaded at the first check: a run that checks nothing (--version, --help)
+// simdjson's validate_utf8, loaded at the first check through the tool's
+// library (SimdjsonShim.cpp): a run that checks nothing (--version, --help)
 // does not load simdjson and the C++ runtime it links. Null when the
 // library is missing: the byte-wise check then tells alone.
 using TValidateUtf8 = bool(const char*, std::size_t) noexcept;
 
 TValidateUtf8* SimdjsonValidator() {
-  static const TSharedLibrary simdjson(GAPWRIGHT_SIMDJSON_LIBRARY);
-  static TValidateUtf8* const validate = simdjson.Find<TValidateUtf8>("_ZN8simdjson13validate_utf8EPKcm");
+  static const TSharedLibrary shim(GAPWRIGHT_SIMDJSON_SHIM);
+  static TValidateUtf8* const validate = shim.Find<TValidateUtf8>("gapwright_validate_utf8");
   return validate;
 }
 
@@ -60,6 +60,8 @@ bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 }  // namespace
+
+bool VectorUtf8CheckLoaded() { return SimdjsonValidator() != nullptr; }
 
 std::size_t FindInvalidUtf8ByteWise(std::string_view bytes) {
   const std::size_t n = bytes.size();

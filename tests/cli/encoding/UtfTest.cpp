@@ -62,6 +62,11 @@ TEST(Utf8Validation, VectorCheckAgreesWithByteWiseCheck) {
   }
 }
 
+// The check of long text is simdjson's, reached through the tool's own
+// library: a lookup that missed would leave every check byte-wise and
+// several times slower, with no other sign.
+TEST(Utf8Validation, VectorCheckIsTheOneTaken) { EXPECT_TRUE(cli::VectorUtf8CheckLoaded()); }
+
 TEST(Utf16Validation, FindsUnpairedSurrogates) {
   EXPECT_EQ(cli::FindUnpairedSurrogate(u"a\U0001F600b"), kAllValid);
   EXPECT_EQ(cli::FindUnpairedSurrogate(std::u16string{u'a', char16_t(0xD800)}), 1u);
