@@ -1,4 +1,4 @@
-// Strict UTF-8 and UTF-16 validation, and conversion between the two.
+// Strict UTF-8 and UTF-16 validation, and UTF-8 read into UTF-16.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +24,7 @@ std::size_t FindInvalidUtf8ByteWise(std::string_view bytes);
 // Index of the first unpaired surrogate, or kAllValid.
 std::size_t FindUnpairedSurrogate(std::u16string_view text);
 
-// Both take text that has been validated.
+// Takes text that has been validated.
 std::u16string Utf8ToUtf16(std::string_view utf8);
-std::string Utf16ToUtf8(std::u16string_view utf16);
 
 }  // namespace cli

@@ -75,7 +75,7 @@ std::string Utf16LEUnit(char16_t u) { return {static_cast<char>(u & 0xFF), stati
 std::string Utf16BEUnit(char16_t u) { return {static_cast<char>(u >> 8), static_cast<char>(u & 0xFF)}; }
 
 const TEncoding kEncodings[] = {
-    {"UTF-8", cli::TUnitLayout::Bytes, cli::kUtf8FullWidthSpace, Utf8Unit},
+    {"UTF-8", cli::TUnitLayout::Bytes, cli::TByteUnits::kFullWidthSpace, Utf8Unit},
     {"cp932", cli::TUnitLayout::Bytes, "\x81\x40", Cp932Unit},
     {"UTF-16LE", cli::TUnitLayout::Utf16LE, cli::TUtf16LEUnits::kFullWidthSpace, Utf16LEUnit},
     {"UTF-16BE", cli::TUnitLayout::Utf16BE, cli::TUtf16BEUnits::kFullWidthSpace, Utf16BEUnit}};
