@@ -44,7 +44,9 @@ std::size_t InUse() {
 }
 
 TAddressSpaceFit Settle() {
-  const TAddressSpaceFit fit = FitFor(Limit(), InUse(), kMostThreads);
+  const std::size_t limit = Limit();
+  const TAddressSpaceFit fit = limit == SIZE_MAX ? TAddressSpaceFit{kMostThreads, false}
+                                                 : FitFor(limit, InUse(), kMostThreads);
   if (fit.small) {
     mallopt(M_ARENA_MAX, 1);
     pthread_attr_t attributes;

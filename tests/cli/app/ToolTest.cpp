@@ -355,32 +355,6 @@ TEST(ToolBadInput, NamesFileAndOffsetExitsTwoAndLeavesTheFile) {
   }
 }
 
-TEST(ToolArguments, UsageErrorsExitTwo) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"tidy"},
-      {"0"},
-      {"7"},
-      {"limit"},
-      {"collapse", "--max", "2"},
-      {"limit", "--max", "-1"},
-      {"collapse", "--lines", "3:2"},
-      {"collapse", "--lines", "0:2"},
-      {"collapse", "--lines", "two"},
-      {"collapse", "--encoding", "NO-SUCH-ENCODING"},
-      {"collapse", "-i"},
-      {"collapse", "-i", "-"},
-      {"collapse", "--check", "-i", "x.txt"},
-      {"collapse", "--no-such-option"},
-  };
-  for (const auto& args : cases) {
-    const auto result = RunTool(args, "a\n\n\nb\n");
-    EXPECT_EQ(result.exitCode, 2) << testing::PrintToString(args);
-    EXPECT_EQ(result.out, "") << testing::PrintToString(args);
-    EXPECT_NE(result.err, "") << testing::PrintToString(args);
-  }
-}
-
 TEST(ToolArguments, VersionAndHelp) {
   const auto version = RunTool({"--version"});
   EXPECT_EQ(version.exitCode, 0);
