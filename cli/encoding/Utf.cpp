@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -50,9 +51,17 @@ std::size_t SequenceLength(std::string_view bytes, std::size_t i) {
 // library is missing: the byte-wise check then tells alone.
 using TValidateUtf8 = bool(const char*, std::size_t) noexcept;
 
+// The library beside the tool, built or installed; else wherever the
+// dynamic loader looks (the run path of a test program).
+std::unique_ptr<TSharedLibrary> OpenSimdjsonShim() {
+  auto beside = std::make_unique<TSharedLibrary>(ProgramFolder() + "/" GAPWRIGHT_SIMDJSON_SHIM_FROM_PROGRAM);
+  if (beside->Loaded()) return beside;
+  return std::make_unique<TSharedLibrary>(GAPWRIGHT_SIMDJSON_SHIM);
+}
+
 TValidateUtf8* SimdjsonValidator() {
-  static const TSharedLibrary shim(GAPWRIGHT_SIMDJSON_SHIM);
-  static TValidateUtf8* const validate = shim.Find<TValidateUtf8>("gapwright_validate_utf8");
+  static const std::unique_ptr<TSharedLibrary> shim = OpenSimdjsonShim();
+  static TValidateUtf8* const validate = shim->Find<TValidateUtf8>("gapwright_validate_utf8");
   return validate;
 }
 
