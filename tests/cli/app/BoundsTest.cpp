@@ -23,6 +23,21 @@ using testing::HasSubstr;
 using testing::Not;
 
 constexpr long kMiB = 1L << 20;
+
+// AddressSanitizer reserves terabytes of address space for its shadow
+// memory and keeps freed memory in quarantine: neither a small address
+// space nor the peak of a sanitizer build says anything of the tool's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 // `ulimit -v 65536`: the tool's code, its libraries and every thread's
 // stack and heap must fit in it.
 constexpr long kSmallAddressSpace = 64 * kMiB;
@@ -57,6 +72,7 @@ bool HasTemporaryFile(const TTempDir& dir) {
 // memory ran out, exit 2, and loses nothing: standard output gets nothing,
 // -i leaves the file as it was and no temporary file behind.
 TEST(ToolBounds, AddressSpaceLimitCompletesOrSaysMemoryRanOut) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot start in 64 MiB of address space";
   TTempDir dir;
   const std::string utf8 = dir.File("utf8.txt"), cp932 = dir.File("cp932.txt");
   const std::string text = DenseText(48 * kMiB);
@@ -143,7 +159,9 @@ TEST(ToolBounds, LinesHoldNoLongLineOfNulBytes) {
     launch.outputFile = out;
     const auto result = RunTool(launch);
     EXPECT_EQ(result.exitCode, c.exitCode) << c.label << ": " << result.err;
-    EXPECT_LT(result.peakKilobytes, 64 * 1024) << c.label;
+    if (!kAddressSanitizer) {
+      EXPECT_LT(result.peakKilobytes, 64 * 1024) << c.label;
+    }
     if (c.exitCode == 2) {
       EXPECT_THAT(result.err, HasSubstr("NUL character (at byte offset 6)")) << c.label;
     }
