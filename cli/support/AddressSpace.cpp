@@ -16,7 +16,8 @@ constexpr std::size_t kMiB = std::size_t{1} << 20;
 // What a thread reserves by default: its stack and a malloc arena.
 constexpr std::size_t kDefaultThreadRoom = 8 * kMiB + 64 * kMiB;
 // A worker's stack under a low limit: the walks and checks keep their
-// buffers on the heap, and a few hundred KiB of stack is all they use.
+// buffers on the heap (the tool's tests all pass with stacks of 256 KiB,
+// `ulimit -s 256`).
 constexpr std::size_t kSmallStack = 1 * kMiB;
 // A worker's memory besides its stack: the parts it reads and edits.
 constexpr std::size_t kWorkerMemory = 4 * kMiB;
