@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -45,23 +44,17 @@ std::size_t SequenceLength(std::string_view bytes, std::size_t i) {
   return length;
 }
 
-// simdjson's validate_utf8, loaded at the first check through the tool's
-// library (SimdjsonShim.cpp): a run that checks nothing (--version, --help)
-// does not load simdjson and the C++ runtime it links. Null when the
-// library is missing: the byte-wise check then tells alone.
+// simdjson's validate_utf8 (bool (const char*, std::size_t) noexcept),
+// loaded at the first check: a run that checks nothing (--version, --help)
+// does not load simdjson and the C++ runtime it links. Its name is the one
+// this compiler gives it, found when the build was configured and checked
+// against the library (encoding/CMakeLists.txt). Null when the library is
+// missing: the byte-wise check then tells alone.
 using TValidateUtf8 = bool(const char*, std::size_t) noexcept;
 
-// The library beside the tool, built or installed; else wherever the
-// dynamic loader looks (the run path of a test program).
-std::unique_ptr<TSharedLibrary> OpenSimdjsonShim() {
-  auto beside = std::make_unique<TSharedLibrary>(ProgramFolder() + "/" GAPWRIGHT_SIMDJSON_SHIM_FROM_PROGRAM);
-  if (beside->Loaded()) return beside;
-  return std::make_unique<TSharedLibrary>(GAPWRIGHT_SIMDJSON_SHIM);
-}
-
 TValidateUtf8* SimdjsonValidator() {
-  static const std::unique_ptr<TSharedLibrary> shim = OpenSimdjsonShim();
-  static TValidateUtf8* const validate = shim->Find<TValidateUtf8>("gapwright_validate_utf8");
+  static const TSharedLibrary simdjson(GAPWRIGHT_SIMDJSON_LIBRARY);
+  static TValidateUtf8* const validate = simdjson.Find<TValidateUtf8>(GAPWRIGHT_SIMDJSON_VALIDATE_UTF8);
   return validate;
 }
 

@@ -13,9 +13,9 @@ inline constexpr std::size_t kAllValid = std::string_view::npos;
 // (overlong forms, surrogates, code points above U+10FFFF and truncated
 // sequences included), or kAllValid. Valid text is told by a vector check.
 std::size_t FindInvalidUtf8(std::string_view bytes);
-// Whether the vector check is at hand (loading it): simdjson's validator,
-// reached through libgapwright-simdjson.so. Without it the byte-wise check
-// serves alone, right but several times slower.
+// Whether the vector check is at hand (loading it): simdjson's validator.
+// Without it the byte-wise check serves alone, right but several times
+// slower.
 bool VectorUtf8CheckLoaded();
 // The same, one sequence at a time: the reference for the vector check,
 // and what finds the fault's offset.

@@ -1,9 +1,6 @@
 #include "support/SharedLibrary.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
 
 namespace cli {
 
@@ -18,14 +15,6 @@ TSharedLibrary::TSharedLibrary(const std::string& name) {
 
 TSharedLibrary::~TSharedLibrary() {
   if (handle_ != nullptr) dlclose(handle_);
-}
-
-std::string ProgramFolder() {
-  char path[PATH_MAX];
-  const ssize_t size = readlink("/proc/self/exe", path, sizeof path);
-  if (size <= 0 || static_cast<std::size_t>(size) == sizeof path) return {};
-  const std::string program(path, static_cast<std::size_t>(size));
-  return program.substr(0, program.rfind('/'));
 }
 
 void* TSharedLibrary::Address(const char* symbol) const { return handle_ != nullptr ? dlsym(handle_, symbol) : nullptr; }

@@ -34,8 +34,4 @@ class TSharedLibrary {
   std::string error_;
 };
 
-// The folder of the running program (/proc/self/exe); empty when the
-// system does not tell.
-std::string ProgramFolder();
-
 }  // namespace cli

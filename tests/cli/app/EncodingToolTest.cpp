@@ -205,10 +205,9 @@ TEST(NotWhatItSeems, EditedAsWhatTheMarkOrTheNameSays) {
   }
 }
 
-// The built tool opens the UTF-8 check's vector library (by its run path)
-// for a text longer than the check's head, and not at all for a run that
-// checks nothing.
-TEST(Utf8Check, TheToolTakesTheVectorCheckOnlyWhenItChecks) {
+// The built tool loads simdjson for the UTF-8 check of a text longer than
+// the check's head, and not at all for a run that checks nothing.
+TEST(Utf8Check, TheToolLoadsSimdjsonOnlyWhenItChecks) {
   struct TCase {
     const char* label;
     std::vector<std::string> args;
@@ -227,7 +226,7 @@ TEST(Utf8Check, TheToolTakesTheVectorCheckOnlyWhenItChecks) {
     const auto result = RunTool(launch);
     EXPECT_EQ(result.exitCode, 0) << c.label << result.err;
     const bool loaded = result.err.find("calling init: ") != std::string::npos &&
-                        result.err.find("/libgapwright-simdjson.so") != std::string::npos;
+                        result.err.find("/libsimdjson.so") != std::string::npos;
     EXPECT_EQ(loaded, c.loads) << c.label;
   }
 }

@@ -63,9 +63,9 @@ TEST(Utf8Validation, VectorCheckAgreesWithByteWiseCheck) {
   }
 }
 
-// The check of long text is simdjson's, reached through the tool's own
-// library: a lookup that missed would leave every check byte-wise and
-// several times slower, with no other sign.
+// The check of long text is simdjson's, found by the name the build took
+// from the compiler: a lookup that missed would leave every check
+// byte-wise and several times slower, with no other sign.
 TEST(Utf8Validation, VectorCheckIsTheOneTaken) { EXPECT_TRUE(cli::VectorUtf8CheckLoaded()); }
 
 TEST(Utf16Validation, FindsUnpairedSurrogates) {
