@@ -22,7 +22,8 @@ struct TAddressSpaceFit {
 const TAddressSpaceFit& AddressSpaceFit();
 
 // The fit for a limit of `limit` bytes with `inUse` bytes already mapped
-// and `wanted` threads wished for; nothing is set.
+// and `wanted` threads wished for; nothing is set. (Linux: Windows has no
+// such limit.)
 TAddressSpaceFit FitFor(std::size_t limit, std::size_t inUse, unsigned wanted);
 
 }  // namespace cli
