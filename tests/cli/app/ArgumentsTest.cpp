@@ -32,7 +32,7 @@ TEST(ToolArguments, RefusedArgumentsExitTwoWithAMessageNamingTheTool) {
       {"collapse", "--no-such-option"},                // the parser's own messages
       {"collapse", "--lines"},
       {"collapse", "--check", "-i", "x.txt"},
-      {"0"},                                           // operations go by name, not code
+      {"0"},                                           // no operation has code 0 or 7
       {"7"},
       {"limit"},                                       // limit without --max, --max without limit
       {"collapse", "--max", "2"},
