@@ -11,11 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/FailureText.h"
 #include "app/HelpText.h"
 #include "app/NearestWords.h"
 #include "app/Runner.h"
-#include "support/Entry.h"
 #include "encoding/Iconv.h"
+#include "support/Entry.h"
 
 namespace {
 
@@ -243,5 +244,12 @@ int cli::ToolMain(const std::vector<std::string>& arguments, std::ostream& messa
   } catch (const TUsageError& e) {
     return UsageError(e.what(), messages);
   }
-  return cli::Run(options, messages);
+  // A failure outside any one input (no memory for the run itself) ends
+  // the run with a message, not with the runtime's.
+  try {
+    return cli::Run(options, messages);
+  } catch (const std::exception& e) {
+    messages << "gapwright: " << cli::FailureText(e) << '\n';
+    return cli::exitError;
+  }
 }
