@@ -44,6 +44,9 @@ CLI::Option* AddValueOption(CLI::App& app, const std::string& name) {
 
 void DeclareArguments(CLI::App& app, TArguments& args) {
   app.set_help_flag();
+  // Options start with - on every system: the parser would take /tmp/a.txt
+  // for an option on Windows, where / also starts a path.
+  app.allow_windows_style_options(false);
   args.help = app.add_flag("-h,--help");
   app.add_option("operation", args.operation);
   app.add_option("files", args.files);

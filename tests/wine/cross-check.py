@@ -129,6 +129,8 @@ def cases():
                     stdout_file="utf8.txt"))
     out.append(Case("stdout to a file: utf8.txt", ["collapse", "utf8.txt"], {"utf8.txt": small["utf8.txt"][0]},
                     stdout_file="out.txt"))
+    # A full path from / ({here}: the case's folder), as a script gives it.
+    out.append(Case("file: a path from /", ["collapse", "{here}/utf8.txt"], {"utf8.txt": small["utf8.txt"][0]}))
     # Arguments refused before any input is read.
     for args in (["frobnicate"], [], ["limit"], ["collapse", "--max", "2"], ["limit", "--max", "-1"],
                  ["collapse", "--lines", "5:2"], ["collapse", "--encoding", "no-such-code"],
@@ -142,7 +144,7 @@ def run(tool, runner, case, folder):
     for name, data in case.files.items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
-    command = ([runner] if runner else []) + [tool] + case.args
+    command = ([runner] if runner else []) + [tool] + [arg.replace("{here}", folder) for arg in case.args]
     stdout = subprocess.PIPE
     if case.stdout_file:
         stdout = open(os.path.join(folder, case.stdout_file), "ab")

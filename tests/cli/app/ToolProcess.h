@@ -31,6 +31,11 @@ inline TToolResult RunTool(std::vector<std::string> args, std::string input = {}
   return RunTool(TToolLaunch{std::move(args), std::move(input)});
 }
 
+// The program the tests run: the build's gapwright, or the one the
+// environment's GAPWRIGHT_TOOL_UNDER_TEST names (tests/wine/message-tests.sh
+// runs gapwright.exe under Wine through it).
+std::string ToolUnderTest();
+
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 
