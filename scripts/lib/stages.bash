@@ -126,7 +126,7 @@ stages_exit() {
         echo "=== $name goes on to its end (output in ${stage_logs[$name]})" >&2
     done
     if [ -n "$stages_first" ]; then
-      stages_table >&2
+      [ ! -s "$GAPWRIGHT_STAGE_TIMES" ] || stages_table >&2
       rm -f "$GAPWRIGHT_STAGE_TIMES"
     fi
   fi
