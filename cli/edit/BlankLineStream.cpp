@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/Descriptor.h"
+#include "support/ChangedWhileRead.h"
 
 namespace cli {
 namespace {
