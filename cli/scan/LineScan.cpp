@@ -2,6 +2,8 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
+#include <string_view>
 #include <type_traits>
 
 #include "scan/Utf16Scan.h"
@@ -69,7 +71,7 @@ bool HasAvx2() {
 }
 #endif
 
-TVectorWidth AskWidest() {
+TVectorWidth ProcessorWidest() {
 #ifdef GW_X86
   if (HasAvx2()) return TVectorWidth::Avx2;
 #endif
@@ -78,6 +80,19 @@ TVectorWidth AskWidest() {
 #else
   return TVectorWidth::Scalar;
 #endif
+}
+
+// GAPWRIGHT_VECTOR_WIDTH=scalar or sse2 lowers the width, for the tests and
+// benchmarks that hold the tool's output at every width against another build.
+TVectorWidth AskWidest() {
+  const TVectorWidth widest = ProcessorWidest();
+  const char* asked = std::getenv("GAPWRIGHT_VECTOR_WIDTH");
+  if (asked == nullptr) return widest;
+  const std::string_view name(asked);
+  const TVectorWidth lowered = name == "scalar" ? TVectorWidth::Scalar
+                               : name == "sse2" ? TVectorWidth::Sse2
+                                                : TVectorWidth::Avx2;
+  return lowered < widest ? lowered : widest;
 }
 
 // Asked at the first search, not at start-up.
