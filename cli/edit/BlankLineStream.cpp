@@ -26,6 +26,15 @@ inline std::uint64_t AddWithCarry(std::uint64_t a, std::uint64_t b, std::uint64_
   return sum;
 }
 
+// Set bits of x. std::popcount calls a library function unless the build
+// may use the POPCNT instruction; these few operations beat that call.
+inline std::uint64_t Ones(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ULL;
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return (x * 0x0101010101010101ULL) >> 56;
+}
+
 // Bits below bit `at`.
 inline std::uint64_t Below(unsigned at) { return (std::uint64_t{1} << at) - 1; }
 
@@ -109,7 +118,7 @@ void TBasicBlankLineStream<Units>::LetGo(std::string_view front, TLineStartSourc
 // `from`: 64 units, the last one fewer.
 template <class Units>
 template <class Block>
-void TBasicBlankLineStream<Units>::ForEachBlock(std::size_t from, Block&& block) {
+[[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::ForEachBlock(std::size_t from, Block&& block) {
   TUnitMasks masks[kChunkBlocks];
   for (std::size_t base = from; base < n_;) {
     std::size_t count = std::min((n_ - base) / kBlockUnits, kChunkBlocks);
@@ -131,7 +140,7 @@ void TBasicBlankLineStream<Units>::ForEachBlock(std::size_t from, Block&& block)
 // that no LF follows. Before the end of input a CR as the text's last unit
 // ends nothing yet: an LF may follow.
 template <class Units>
-std::uint64_t TBasicBlankLineStream<Units>::EndsOf(const TUnitMasks& m, std::size_t base, std::size_t units) const {
+inline std::uint64_t TBasicBlankLineStream<Units>::EndsOf(const TUnitMasks& m, std::size_t base, std::size_t units) const {
   const std::uint64_t nextLf = base + units < n_ && At(base + units) == '\n' ? 1 : 0;
   std::uint64_t ends = m.lf | (m.cr & ~((m.lf >> 1) | (nextLf << 63)));
   if (base + units == n_ && !atEnd_) ends &= ~(m.cr & (std::uint64_t{1} << (units - 1)));
@@ -163,14 +172,15 @@ std::size_t TBasicBlankLineStream<Units>::WalkRuns(TStart start) {
       changes &= changes - 1;
       const std::uint64_t before = ends & Below(at);
       const std::size_t changeAt = before != 0 ? AfterHighest(before, base) : lineStart;
-      groupLines += static_cast<std::uint64_t>(std::popcount(before & ~counted));
+      // Only a run of blank lines needs its count.
+      if (groupBlank) groupLines += Ones(before & ~counted);
       counted = before;
       Group(groupStart, changeAt, groupBlank, groupLines);
       groupStart = changeAt;
       groupBlank = !groupBlank;
       groupLines = 0;
     }
-    groupLines += static_cast<std::uint64_t>(std::popcount(ends & ~counted));
+    if (groupBlank) groupLines += Ones(ends & ~counted);
     if (ends != 0) lineStart = AfterHighest(ends, base);
   });
   Group(groupStart, lineStart, groupBlank, groupLines);
@@ -230,9 +240,10 @@ std::size_t TBasicBlankLineStream<Units>::WalkWhitespace(TStart start) {
 
 // Hands on a group of lines of one type: blank lines join the run, others
 // close it and pass on. A group without a complete line is nothing.
+// lines: the count of a blank group.
 template <class Units>
-void TBasicBlankLineStream<Units>::Group(std::size_t from, std::size_t to, bool blank, std::uint64_t lines) {
-  if (lines == 0) return;
+[[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::Group(std::size_t from, std::size_t to, bool blank, std::uint64_t lines) {
+  if (from == to) return;
   if (blank) {
     TakeBlankLines(from, to, lines);
   } else {
@@ -310,7 +321,7 @@ std::size_t TBasicBlankLineStream<Units>::LineEndFrom(std::size_t start) const {
 }
 
 template <class Units>
-void TBasicBlankLineStream<Units>::TakeBlankLines(std::size_t from, std::size_t to, std::uint64_t lines) {
+[[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::TakeBlankLines(std::size_t from, std::size_t to, std::uint64_t lines) {
   if (lines == 0) return;
   if (run_ == 0) {
     // A line with a start let go of is never exactly CR LF.
@@ -340,7 +351,7 @@ void TBasicBlankLineStream<Units>::TakeBlankLines(std::size_t from, std::size_t 
 }
 
 template <class Units>
-void TBasicBlankLineStream<Units>::CloseRun() {
+[[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::CloseRun() {
   if (run_ == 0) return;
   switch (op_.code) {
     case opCollapseBlankRuns:
@@ -369,7 +380,7 @@ void TBasicBlankLineStream<Units>::CloseRun() {
 }
 
 template <class Units>
-void TBasicBlankLineStream<Units>::Pass(std::size_t from, std::size_t to) {
+[[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::Pass(std::size_t from, std::size_t to) {
   if (from == to) return;
   if (from == 0 && heldOut_ > 0) PutHeldOut();
   if (from == passTo_) {
@@ -382,7 +393,7 @@ void TBasicBlankLineStream<Units>::Pass(std::size_t from, std::size_t to) {
 }
 
 template <class Units>
-void TBasicBlankLineStream<Units>::PutCrLf(std::uint64_t times) {
+[[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::PutCrLf(std::uint64_t times) {
   FlushPass();
   // Added lines go out as slices of a block of CR LF pairs.
   const std::string_view block = Units::CrLfPairs();
@@ -417,7 +428,7 @@ void TBasicBlankLineStream<Units>::PutHeldOut() {
 }
 
 template <class Units>
-void TBasicBlankLineStream<Units>::FlushPass() {
+[[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::FlushPass() {
   if (passFrom_ != kNone) sink_->Put(text_.substr(passFrom_ * Units::kSize, (passTo_ - passFrom_) * Units::kSize));
   passFrom_ = passTo_ = kNone;
 }
