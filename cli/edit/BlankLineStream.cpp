@@ -175,7 +175,7 @@ std::size_t TBasicBlankLineStream<Units>::WalkRuns(TStart start) {
       // Only a run of blank lines needs its count.
       if (groupBlank) groupLines += Ones(before & ~counted);
       counted = before;
-      Group(groupStart, changeAt, groupBlank, groupLines);
+      Group(groupStart, changeAt, groupBlank, groupLines, true);
       groupStart = changeAt;
       groupBlank = !groupBlank;
       groupLines = 0;
@@ -183,7 +183,7 @@ std::size_t TBasicBlankLineStream<Units>::WalkRuns(TStart start) {
     if (groupBlank) groupLines += Ones(ends & ~counted);
     if (ends != 0) lineStart = AfterHighest(ends, base);
   });
-  Group(groupStart, lineStart, groupBlank, groupLines);
+  Group(groupStart, lineStart, groupBlank, groupLines, false);
   const std::size_t n = n_;
   if (lineStart == n) return n;
   if (markCarry != 0) {
@@ -240,11 +240,20 @@ std::size_t TBasicBlankLineStream<Units>::WalkWhitespace(TStart start) {
 
 // Hands on a group of lines of one type: blank lines join the run, others
 // close it and pass on. A group without a complete line is nothing.
-// lines: the count of a blank group.
+// lines: the count of a blank group; closed: a line with a marked unit
+// follows it.
 template <class Units>
-[[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::Group(std::size_t from, std::size_t to, bool blank, std::uint64_t lines) {
+[[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::Group(std::size_t from, std::size_t to, bool blank,
+                                                                       std::uint64_t lines, bool closed) {
   if (from == to) return;
-  if (blank) {
+  // One test for the common case, which the processor then predicts.
+  const bool oneShortLine = (run_ == 0) & (lines == 1) & (to - from == 2) & blank & closed;
+  if (oneShortLine && op_.code == opCollapseBlankRuns && At(from) == '\r' && At(from + 1) == '\n' &&
+      !(from == 0 && heldOut_ > 0)) {
+    // collapse leaves a run of one CR LF line as it is: it passes on with
+    // the lines around it, one piece for an unchanged stretch.
+    Pass(from, to);
+  } else if (blank) {
     TakeBlankLines(from, to, lines);
   } else {
     CloseRun();

@@ -61,7 +61,7 @@ class TBasicBlankLineStream final : public TForwardWalk {
   std::uint64_t EndsOf(const TUnitMasks& m, std::size_t base, std::size_t units) const;
   std::size_t WalkRuns(TStart start);
   std::size_t WalkWhitespace(TStart start);
-  void Group(std::size_t from, std::size_t to, bool blank, std::uint64_t lines);
+  void Group(std::size_t from, std::size_t to, bool blank, std::uint64_t lines, bool closed);
   bool IsWhiteLine(std::size_t start, std::size_t crAt) const;
   bool IsFullWidthSpaceAt(std::size_t k) const;
   std::size_t PassRest(std::size_t lineStart);
