@@ -6,7 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "scan/LineScan.h"
 #include "support/Descriptor.h"
+
+#if defined(__x86_64__)
+#define GW_POPCNT_FORM 1
+#endif
 
 namespace cli {
 namespace {
@@ -33,6 +38,22 @@ inline std::uint64_t Ones(std::uint64_t x) {
   x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
   x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
   return (x * 0x0101010101010101ULL) >> 56;
+}
+
+// Set bits of x: by the POPCNT instruction when kPopcnt (only called where
+// the processor has it), else by the additions above. The instruction is
+// written out: a function the compiler takes for one without POPCNT would
+// call a library routine for the built-in.
+template <bool kPopcnt>
+[[gnu::always_inline]] inline std::uint64_t Count(std::uint64_t x) {
+#if defined(__x86_64__)
+  if constexpr (kPopcnt) {
+    std::uint64_t ones;
+    __asm__("popcnt %1, %0" : "=r"(ones) : "r"(x) : "cc");
+    return ones;
+  }
+#endif
+  return Ones(x);
 }
 
 // Bits below bit `at`.
@@ -153,7 +174,8 @@ inline std::uint64_t TBasicBlankLineStream<Units>::EndsOf(const TUnitMasks& m, s
 // one unit on, carries into each end the type of the line before. Where the
 // two differ a run of blank lines or a stretch of other lines ends.
 template <class Units>
-std::size_t TBasicBlankLineStream<Units>::WalkRuns(TStart start) {
+template <bool kPopcnt>
+[[gnu::always_inline]] inline std::size_t TBasicBlankLineStream<Units>::WalkRunsWith(TStart start) {
   std::uint64_t markCarry = start.marked ? 1 : 0;
   std::uint64_t typeCarry = start.afterMarked ? 1 : 0;
   std::uint64_t markedTop = 0;  // the last block's last unit ended a marked line
@@ -161,7 +183,29 @@ std::size_t TBasicBlankLineStream<Units>::WalkRuns(TStart start) {
   std::size_t groupStart = lineStart;
   bool groupBlank = !start.afterMarked;
   std::uint64_t groupLines = 0;
-  ForEachBlock(start.from, [&](const TUnitMasks& m, std::size_t base, std::uint64_t ends) {
+  // The blocks' loop written out (no lambda), so that the POPCNT form
+  // compiles the counts with the instruction.
+  TUnitMasks masks[kChunkBlocks];
+  const std::size_t n = n_;
+  for (std::size_t base = start.from; base < n;) {
+    std::size_t count = std::min((n - base) / kBlockUnits, kChunkBlocks);
+    if (count > 0) {
+      MaskBlocks(p_ + base * Units::kSize, count, kind_, masks);
+    } else {
+      masks[0] = MaskUnits(p_ + base * Units::kSize, n - base, kind_);
+      count = 1;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+    const TUnitMasks& m = masks[k];
+    const std::size_t units = std::min(kBlockUnits, n - base);
+    const std::uint64_t ends = EndsOf(m, base, units);
+    if ((m.mark | markCarry | typeCarry | markedTop) == 0 && groupBlank) {
+      // Blank lines only, in a run: nothing changes type, the run grows.
+      groupLines += Count<kPopcnt>(ends);
+      if (ends != 0) lineStart = AfterHighest(ends, base);
+      base += units;
+      continue;
+    }
     const std::uint64_t markedEnds = AddWithCarry(~ends, m.mark, markCarry) & ends;
     const std::uint64_t afterMarkedEnds = AddWithCarry(~ends, (markedEnds << 1) | markedTop, typeCarry) & ends;
     markedTop = markedEnds >> 63;
@@ -173,18 +217,19 @@ std::size_t TBasicBlankLineStream<Units>::WalkRuns(TStart start) {
       const std::uint64_t before = ends & Below(at);
       const std::size_t changeAt = before != 0 ? AfterHighest(before, base) : lineStart;
       // Only a run of blank lines needs its count.
-      if (groupBlank) groupLines += Ones(before & ~counted);
+      if (groupBlank) groupLines += Count<kPopcnt>(before & ~counted);
       counted = before;
       Group(groupStart, changeAt, groupBlank, groupLines, true);
       groupStart = changeAt;
       groupBlank = !groupBlank;
       groupLines = 0;
     }
-    if (groupBlank) groupLines += Ones(ends & ~counted);
+    if (groupBlank) groupLines += Count<kPopcnt>(ends & ~counted);
     if (ends != 0) lineStart = AfterHighest(ends, base);
-  });
+    base += units;
+    }
+  }
   Group(groupStart, lineStart, groupBlank, groupLines, false);
-  const std::size_t n = n_;
   if (lineStart == n) return n;
   if (markCarry != 0) {
     CloseRun();
@@ -195,6 +240,17 @@ std::size_t TBasicBlankLineStream<Units>::WalkRuns(TStart start) {
     return n;
   }
   return WaitForMore(lineStart, start.from, start, false);
+}
+
+// The processors with AVX2 have POPCNT (VectorWidth asks for both): there
+// the walk counts the lines of a run with it, a long run of empty lines
+// costing a few instructions a block.
+template <class Units>
+std::size_t TBasicBlankLineStream<Units>::WalkRuns(TStart start) {
+#ifdef GW_POPCNT_FORM
+  if (VectorWidth() == TVectorWidth::Avx2) return WalkRunsWith<true>(start);
+#endif
+  return WalkRunsWith<false>(start);
 }
 
 // Operation 6. A line is looked at only when it ends in CR LF, holds a

@@ -60,6 +60,8 @@ class TBasicBlankLineStream final : public TForwardWalk {
   void ForEachBlock(std::size_t from, Block&& block);
   std::uint64_t EndsOf(const TUnitMasks& m, std::size_t base, std::size_t units) const;
   std::size_t WalkRuns(TStart start);
+  template <bool kPopcnt>
+  std::size_t WalkRunsWith(TStart start);
   std::size_t WalkWhitespace(TStart start);
   void Group(std::size_t from, std::size_t to, bool blank, std::uint64_t lines, bool closed);
   bool IsWhiteLine(std::size_t start, std::size_t crAt) const;
