@@ -135,7 +135,7 @@ void TBasicBlankLineStream<Units>::LetGo(std::string_view front, TLineStartSourc
   source_ = &source;
 }
 
-// Calls block(masks, base, units, ends) for each block of the text from
+// Calls block(masks, base, ends) for each block of the text from
 // `from`: 64 units, the last one fewer.
 template <class Units>
 template <class Block>
@@ -161,7 +161,8 @@ template <class Block>
 // that no LF follows. Before the end of input a CR as the text's last unit
 // ends nothing yet: an LF may follow.
 template <class Units>
-inline std::uint64_t TBasicBlankLineStream<Units>::EndsOf(const TUnitMasks& m, std::size_t base, std::size_t units) const {
+inline std::uint64_t TBasicBlankLineStream<Units>::EndsOf(const TUnitMasks& m, std::size_t base,
+                                                            std::size_t units) const {
   const std::uint64_t nextLf = base + units < n_ && At(base + units) == '\n' ? 1 : 0;
   std::uint64_t ends = m.lf | (m.cr & ~((m.lf >> 1) | (nextLf << 63)));
   if (base + units == n_ && !atEnd_) ends &= ~(m.cr & (std::uint64_t{1} << (units - 1)));
@@ -196,37 +197,37 @@ template <bool kPopcnt>
       count = 1;
     }
     for (std::size_t k = 0; k < count; ++k) {
-    const TUnitMasks& m = masks[k];
-    const std::size_t units = std::min(kBlockUnits, n - base);
-    const std::uint64_t ends = EndsOf(m, base, units);
-    if ((m.mark | markCarry | typeCarry | markedTop) == 0 && groupBlank) {
-      // Blank lines only, in a run: nothing changes type, the run grows.
-      groupLines += Count<kPopcnt>(ends);
+      const TUnitMasks& m = masks[k];
+      const std::size_t units = std::min(kBlockUnits, n - base);
+      const std::uint64_t ends = EndsOf(m, base, units);
+      if ((m.mark | markCarry | typeCarry | markedTop) == 0 && groupBlank) {
+        // Blank lines only, in a run: nothing changes type, the run grows.
+        groupLines += Count<kPopcnt>(ends);
+        if (ends != 0) lineStart = AfterHighest(ends, base);
+        base += units;
+        continue;
+      }
+      const std::uint64_t markedEnds = AddWithCarry(~ends, m.mark, markCarry) & ends;
+      const std::uint64_t afterMarkedEnds = AddWithCarry(~ends, (markedEnds << 1) | markedTop, typeCarry) & ends;
+      markedTop = markedEnds >> 63;
+      std::uint64_t changes = (markedEnds ^ afterMarkedEnds) & ends;
+      std::uint64_t counted = 0;
+      while (changes != 0) {
+        const auto at = static_cast<unsigned>(std::countr_zero(changes));
+        changes &= changes - 1;
+        const std::uint64_t before = ends & Below(at);
+        const std::size_t changeAt = before != 0 ? AfterHighest(before, base) : lineStart;
+        // Only a run of blank lines needs its count.
+        if (groupBlank) groupLines += Count<kPopcnt>(before & ~counted);
+        counted = before;
+        Group(groupStart, changeAt, groupBlank, groupLines, true);
+        groupStart = changeAt;
+        groupBlank = !groupBlank;
+        groupLines = 0;
+      }
+      if (groupBlank) groupLines += Count<kPopcnt>(ends & ~counted);
       if (ends != 0) lineStart = AfterHighest(ends, base);
       base += units;
-      continue;
-    }
-    const std::uint64_t markedEnds = AddWithCarry(~ends, m.mark, markCarry) & ends;
-    const std::uint64_t afterMarkedEnds = AddWithCarry(~ends, (markedEnds << 1) | markedTop, typeCarry) & ends;
-    markedTop = markedEnds >> 63;
-    std::uint64_t changes = (markedEnds ^ afterMarkedEnds) & ends;
-    std::uint64_t counted = 0;
-    while (changes != 0) {
-      const auto at = static_cast<unsigned>(std::countr_zero(changes));
-      changes &= changes - 1;
-      const std::uint64_t before = ends & Below(at);
-      const std::size_t changeAt = before != 0 ? AfterHighest(before, base) : lineStart;
-      // Only a run of blank lines needs its count.
-      if (groupBlank) groupLines += Count<kPopcnt>(before & ~counted);
-      counted = before;
-      Group(groupStart, changeAt, groupBlank, groupLines, true);
-      groupStart = changeAt;
-      groupBlank = !groupBlank;
-      groupLines = 0;
-    }
-    if (groupBlank) groupLines += Count<kPopcnt>(ends & ~counted);
-    if (ends != 0) lineStart = AfterHighest(ends, base);
-    base += units;
     }
   }
   Group(groupStart, lineStart, groupBlank, groupLines, false);
@@ -386,7 +387,8 @@ std::size_t TBasicBlankLineStream<Units>::LineEndFrom(std::size_t start) const {
 }
 
 template <class Units>
-[[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::TakeBlankLines(std::size_t from, std::size_t to, std::uint64_t lines) {
+[[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::TakeBlankLines(std::size_t from, std::size_t to,
+                                                                                std::uint64_t lines) {
   if (lines == 0) return;
   if (run_ == 0) {
     // A line with a start let go of is never exactly CR LF.
