@@ -184,10 +184,19 @@ template <bool kPopcnt>
   std::size_t groupStart = lineStart;
   bool groupBlank = !start.afterMarked;
   std::uint64_t groupLines = 0;
+  const std::size_t n = n_;
+  if (start.from > lineStart && !start.marked && !atEnd_) {
+    // A long blank line start read on: two searches tell that it grew
+    // without ending, cheaper than its blocks' masks.
+    const char* rest = p_ + start.from * Units::kSize;
+    const std::size_t units = n - start.from;
+    if (Units::AboveSpace(rest, units) == units && Units::LineBreak(rest, units) == units) {
+      return WaitForMore(lineStart, start.from, start, false);
+    }
+  }
   // The blocks' loop written out (no lambda), so that the POPCNT form
   // compiles the counts with the instruction.
   TUnitMasks masks[kChunkBlocks];
-  const std::size_t n = n_;
   for (std::size_t base = start.from; base < n;) {
     std::size_t count = std::min((n - base) / kBlockUnits, kChunkBlocks);
     if (count > 0) {
