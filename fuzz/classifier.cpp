@@ -45,14 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::minstd_rand parts(data[2] + 1);
   const std::size_t most = data[2] % 2 == 0 ? 8 : 300;
   cli::UseVectorWidth(width);
-  const testsupport::TWalkResult got = testsupport::WalkInParts(
+  const clitest::TWalkResult got = clitest::WalkInParts(
       op, layout, text, [&] { return static_cast<std::size_t>(parts() % (most + 1)); }, letGo, fullWidthSpace);
   cli::UseVectorWidth(cli::TVectorWidth::Avx2);
 
   fuzz::CaseNote() = "code " + std::to_string(op.code) + " max " + std::to_string(op.max) + " layout " +
                      std::to_string(layoutPick) + " width " + std::to_string(static_cast<int>(width)) +
                      (letGo ? " let go" : "");
-  const std::string expected = testsupport::Reference(op, layout, text, fullWidthSpace);
+  const std::string expected = clitest::Reference(op, layout, text, fullWidthSpace);
   FUZZ_CHECK(got.out == expected);
   FUZZ_CHECK(got.changed == (expected != text));
   return 0;

@@ -18,6 +18,7 @@
 
 #include "BlankLineOperations.h"
 #include "FuzzCheck.h"
+#include "StoredText.h"
 #include "edit/EncodedText.h"
 #include "edit/WholeTextEdit.h"
 #include "encoding/ByteCheck.h"
@@ -56,15 +57,6 @@ std::optional<cli::TEncoding> Requested(std::uint8_t selector) {
   }
 }
 
-std::string LittleEndianBytes(std::u16string_view units) {
-  std::string bytes;
-  for (char16_t u : units) {
-    bytes += static_cast<char>(u & 0xFF);
-    bytes += static_cast<char>(u >> 8);
-  }
-  return bytes;
-}
-
 // Decodes and encodes back; nothing when the bytes give the decoding error.
 std::optional<std::string> RoundTrip(std::string_view bytes, const cli::TDetectedEncoding& encoding,
                                      const TIdentityEdit& edit) {
@@ -79,11 +71,11 @@ std::optional<std::string> RoundTrip(std::string_view bytes, const cli::TDetecte
 void CheckUtf8Text(const std::string& text) {
   const std::u16string units = cli::Utf8ToUtf16(text);
   FUZZ_CHECK(cli::FindUnpairedSurrogate(units) == cli::kAllValid);
-  FUZZ_CHECK(cli::Utf16ToUtf8(units) == text);
+  FUZZ_CHECK(clitest::Utf16ToUtf8(units) == text);
 }
 
 void CheckUtf16Text(const std::u16string& text) {
-  const std::string bytes = cli::Utf16ToUtf8(text);
+  const std::string bytes = clitest::Utf16ToUtf8(text);
   FUZZ_CHECK(cli::FindInvalidUtf8(bytes) == cli::kAllValid);
   FUZZ_CHECK(cli::Utf8ToUtf16(bytes) == text);
 }
@@ -107,7 +99,7 @@ void CompareWithIconv(std::string_view bytes) {
   }
   if (converted) {
     FUZZ_CHECK(bad == cli::kAllValid);
-    FUZZ_CHECK(*converted == LittleEndianBytes(cli::Utf8ToUtf16(bytes)));
+    FUZZ_CHECK(*converted == clitest::StoredUtf16(cli::Utf8ToUtf16(bytes), false));
   }
 }
 
@@ -165,7 +157,7 @@ void CompareJapaneseEdit(std::string_view bytes, const cli::TDetectedEncoding& e
   cli::TIconv& encode = cp932 ? cp932Encode : eucJpEncode;
   if (encode.TryConvert(utf8.out).out != bytes) return;
   const std::u16string decoded = cli::Utf8ToUtf16(utf8.out);
-  const std::string expected = encode.Convert(cli::Utf16ToUtf8(ApplyOperation(decoded, op.code)));
+  const std::string expected = encode.Convert(clitest::Utf16ToUtf8(ApplyOperation(decoded, op.code)));
   FUZZ_CHECK(cli::EditBytes(bytes, encoding, cli::TWholeTextEdit(op)) == expected);
 }
 

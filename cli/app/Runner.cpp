@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "app/FailureText.h"
 #include "app/ListedName.h"
 #include "edit/EncodedText.h"
 #include "edit/WholeTextEdit.h"
@@ -168,7 +169,7 @@ class TInPlaceRun {
       try {
         std::rethrow_exception(named.failure);
       } catch (const std::exception& e) {
-        err_ << "gapwright: " << named.name << ": " << e.what() << '\n';
+        err_ << "gapwright: " << named.name << ": " << FailureText(e) << '\n';
       }
     }
     named_.clear();
@@ -304,7 +305,7 @@ TExitCode Run(const TRunOptions& options, std::ostream& err) {
       if (e.code() != std::errc::broken_pipe) err << "gapwright: standard output: " << e.what() << '\n';
       return exitError;
     } catch (const std::exception& e) {
-      err << "gapwright: " << DisplayName(name) << ": " << e.what() << '\n';
+      err << "gapwright: " << DisplayName(name) << ": " << FailureText(e) << '\n';
       failed = true;
     }
   }

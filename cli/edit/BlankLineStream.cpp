@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "scan/LineScan.h"
-#include "support/Descriptor.h"
+#include "support/ChangedWhileRead.h"
 
 #if defined(__x86_64__)
 #define GW_POPCNT_FORM 1

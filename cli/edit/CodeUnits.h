@@ -47,8 +47,8 @@ struct TByteUnits {
     constexpr auto& block = units::kCrLfRun<char>;
     return {block.units, sizeof block.units};
   }
-  // U+3000 in UTF-8; cp932 and EUC-JP give their own.
-  static constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";
+  // U+3000 in UTF-8, as the engine writes it; cp932 and EUC-JP give their own.
+  static constexpr std::string_view kFullWidthSpace = units::FullWidthSpace<char>();
 };
 
 template <TByteOrder kOrder>

@@ -7,18 +7,13 @@
 #include "encoding/ByteCheck.h"
 #include "encoding/Iconv.h"
 #include "encoding/Utf.h"
-#include "support/Threads.h"
 
 namespace cli {
 namespace {
 
-// Texts of 4 MiB and more are checked on several threads.
-constexpr std::size_t kThreadedCheck = std::size_t{1} << 22;
-
 void EditUtf8(std::string_view bom, std::string_view body, bool checked, const TTextEdit& edit,
               const TByteSink& sink) {
-  const unsigned threads = body.size() >= kThreadedCheck ? WorkerThreads() : 1;
-  const std::size_t bad = checked ? kAllValid : FindInvalid(body, TUtf8Checker(), threads);
+  const std::size_t bad = checked ? kAllValid : FindInvalid(body, TUtf8Checker(), CheckThreads(body.size()));
   if (bad != kAllValid) throw TDecodeError("invalid UTF-8", bom.size() + bad);
   // The mark goes out with the first piece: an edit that refuses the text
   // (--lines on lines holding NUL) leaves nothing written.
@@ -72,8 +67,7 @@ TDecodeError JapaneseError(std::string_view body, std::size_t offset, std::size_
 
 void EditJapanese(std::string_view body, std::size_t base, bool checked, const TJapaneseEncoding& encoding,
                   const TTextEdit& edit, const TByteSink& sink) {
-  const unsigned threads = body.size() >= kThreadedCheck ? WorkerThreads() : 1;
-  const std::size_t bad = checked ? kAllValid : FindInvalid(body, encoding.checker, threads);
+  const std::size_t bad = checked ? kAllValid : FindInvalid(body, encoding.checker, CheckThreads(body.size()));
   if (bad != kAllValid) throw JapaneseError(body, bad, base, encoding);
   edit.Emit(body, encoding.fullWidthSpace, sink);
 }

@@ -1,21 +1,18 @@
-// The operation on a whole text, by either of the tool's two engines:
-// ApplyBackwards walks from the last line up (the plug-in's engine, the
-// reference), ApplyForwards walks forward over bytes with the vector
-// searches and needs no more than the current run of blank lines.
+// The operation on a whole text: ApplyForwards walks forward over bytes
+// with the vector searches and needs no more than the current run of blank
+// lines; UTF-16 texts go through the plug-in's engine, which walks from the
+// last line up (ApplyBackwards).
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "edit/CodeUnits.h"
 #include "edit/Operation.h"
 #include "edit/TextEdit.h"
 
 namespace cli {
 
-// U+3000 in UTF-8.
-inline constexpr std::string_view kUtf8FullWidthSpace = "\xE3\x80\x80";
-
-std::string ApplyBackwards(const TOperation& op, std::string_view utf8);
 std::u16string ApplyBackwards(const TOperation& op, std::u16string_view utf16);
 
 // Appends the result to out. bytes: UTF-8, or bytes of an encoding that
@@ -35,12 +32,12 @@ class TWholeTextEdit : public TTextEdit {
   explicit TWholeTextEdit(TOperation op) : op_(op) {}
   std::string Apply(std::string_view utf8) const override {
     std::string out;
-    ApplyForwards(op_, utf8, kUtf8FullWidthSpace, out);
+    ApplyForwards(op_, utf8, TByteUnits::kFullWidthSpace, out);
     return out;
   }
   std::u16string Apply(std::u16string_view utf16) const override { return ApplyBackwards(op_, utf16); }
   void ApplyTo(std::string_view utf8, std::string& out) const override {
-    ApplyForwards(op_, utf8, kUtf8FullWidthSpace, out);
+    ApplyForwards(op_, utf8, TByteUnits::kFullWidthSpace, out);
   }
   void ApplyTo(std::string_view bytes, std::string_view fullWidthSpace, std::string& out) const override {
     ApplyForwards(op_, bytes, fullWidthSpace, out);
@@ -48,7 +45,7 @@ class TWholeTextEdit : public TTextEdit {
   // The forward walk, its output going on as it is made: a long run of
   // blank lines that grows is never held whole.
   void Emit(std::string_view utf8, const TByteSink& sink) const override {
-    EmitForwards(op_, utf8, kUtf8FullWidthSpace, sink);
+    EmitForwards(op_, utf8, TByteUnits::kFullWidthSpace, sink);
   }
   void Emit(std::string_view bytes, std::string_view fullWidthSpace, const TByteSink& sink) const override {
     EmitForwards(op_, bytes, fullWidthSpace, sink);

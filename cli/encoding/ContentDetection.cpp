@@ -12,7 +12,6 @@
 #include "encoding/JapaneseText.h"
 #include "encoding/Uchardet.h"
 #include "encoding/Utf.h"
-#include "support/Threads.h"
 
 namespace cli {
 namespace {
@@ -21,8 +20,6 @@ namespace {
 constexpr std::size_t kDetectorSample = std::size_t{1} << 20;
 // Where NUL bytes sit in the first stretch tells UTF-16 from UTF-32.
 constexpr std::size_t kNulSample = std::size_t{1} << 16;
-// Texts this long are checked on several threads.
-constexpr std::size_t kThreadedCheck = std::size_t{1} << 22;
 
 // Cp932 or EucJp when uchardet names one of them. Nothing when it names
 // another encoding (ISO-8859-7 for 基本形 in EUC-JP, say), none, or cannot
@@ -104,8 +101,6 @@ TFaults FaultsOnThreads(std::string_view bytes, unsigned threads) {
   return faults;
 }
 
-unsigned CheckThreads(std::string_view bytes) { return bytes.size() >= kThreadedCheck ? WorkerThreads() : 1; }
-
 std::string NulHint(std::string_view bytes) {
   const std::string_view guess = GuessWideEncoding(bytes);
   if (guess.empty()) return "not a text in UTF-8, cp932 or EUC-JP; give --encoding if it is text";
@@ -142,7 +137,7 @@ TDetectedEncoding DetectEncoding(std::string_view bytes, const std::optional<TEn
 }
 
 TDetectedEncoding DetectByContent(std::string_view bytes) {
-  const TFaults faults = FaultsOnThreads(bytes, CheckThreads(bytes));
+  const TFaults faults = FaultsOnThreads(bytes, CheckThreads(bytes.size()));
   if (faults.nul != kAllValid) throw TDecodeError("NUL byte", faults.nul, NulHint(bytes));
   if (faults.utf8 == kAllValid) return {{TEncodingKind::Utf8, {}}, 0, false, true};
   const bool cp932 = faults.cp932 == kAllValid;

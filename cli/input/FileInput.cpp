@@ -11,6 +11,7 @@
 #include "encoding/ByteCheck.h"
 #include "input/FileParts.h"
 #include "input/StreamEditor.h"
+#include "lines/LineRangeWalk.h"
 #include "support/Descriptor.h"
 #include "support/Threads.h"
 
@@ -161,13 +162,13 @@ std::optional<bool> EditFileInParts(int fd, const struct stat& opened, const TIn
   const auto layout = LayoutOf(encoding.encoding.kind);
   if (!layout) return std::nullopt;
   const bool utf16 = *layout != TUnitLayout::Bytes;
-  // UTF-16 under --lines goes the whole-text way; a cut unit is reported there.
-  if (utf16 && (options.lines || (opened.st_size - bodyStart) % 2 != 0)) return std::nullopt;
+  // UTF-16 with a cut unit goes the whole-text way, which reports it.
+  if (utf16 && (opened.st_size - bodyStart) % 2 != 0) return std::nullopt;
   const TByteOrder order = *layout == TUnitLayout::Utf16BE ? TByteOrder::Big : TByteOrder::Little;
-  // Under --lines a NUL byte (allowed by a request for UTF-8) sends the
-  // text the whole-text way, which refuses it in the range before anything
-  // is written.
-  const TUtf8Checker utf8Checker((!options.encoding && encoding.bomSize == 0) || options.lines.has_value());
+  // NUL is valid UTF-8 when asked for or marked; detection takes it for
+  // another encoding.
+  const bool nulAllowed = options.encoding || encoding.bomSize != 0;
+  const TUtf8Checker utf8Checker(!nulAllowed);
   const TUtf16Checker utf16Checker(order);
   const TByteChecker& checker = utf16 ? static_cast<const TByteChecker&>(utf16Checker) : utf8Checker;
   // Nothing goes out before the whole text is known to be well formed; any
@@ -175,9 +176,23 @@ std::optional<bool> EditFileInParts(int fd, const struct stat& opened, const TIn
   const bool large = !utf16 && opened.st_size - bodyStart >= kThreadedSize;
   const unsigned threads = large ? WorkerThreads() : 1;
   const bool threaded = threads > 1;
-  if (threaded ? !CheckInParts(fd, bodyStart, opened.st_size, checker, threads)
-               : !FileChecks(fd, bodyStart, opened.st_size, checker)) {
-    return std::nullopt;
+  auto checks = [&](const TByteChecker& c) {
+    return threaded ? CheckInParts(fd, bodyStart, opened.st_size, c, threads)
+                    : FileChecks(fd, bodyStart, opened.st_size, c);
+  };
+  // Under --lines, UTF-8 that may hold NUL is checked without it first: a
+  // text with none needs no look for one in the range.
+  const bool checkedNulFree = options.lines && !utf16 && nulAllowed && checks(TUtf8Checker(true));
+  if (!checkedNulFree && !checks(checker)) return std::nullopt;
+  // A NUL that --lines refuses in the range is found by a first pass, so
+  // that nothing is written; neither pass holds a line.
+  const bool mayHoldNul = utf16 || (nulAllowed && !checkedNulFree);
+  if (options.lines && mayHoldNul) {
+    RefuseNulInRange(options.op, *options.lines, *layout, encoding.bomSize, static_cast<std::uint64_t>(opened.st_size),
+                     [fd, end = opened.st_size](std::uint64_t at, char* into, std::size_t size) {
+                       return ReadAt(fd, into, std::min(size, PartAt(static_cast<off_t>(at), end)),
+                                     static_cast<off_t>(at));
+                     });
   }
   sink.Put(std::string_view(head, encoding.bomSize));
   if (threaded && !options.lines) {

@@ -72,12 +72,12 @@ std::string TLineRangeEdit::Apply(std::string_view utf8) const {
   std::string out;
   out.reserve(utf8.size());
   TStringSink sink(out);
-  WalkRange(utf8, kUtf8FullWidthSpace, op_, range_, sink);
+  WalkRange(utf8, TByteUnits::kFullWidthSpace, op_, range_, sink);
   return out;
 }
 
 void TLineRangeEdit::Emit(std::string_view utf8, const TByteSink& sink) const {
-  Emit(utf8, kUtf8FullWidthSpace, sink);
+  Emit(utf8, TByteUnits::kFullWidthSpace, sink);
 }
 
 void TLineRangeEdit::Emit(std::string_view bytes, std::string_view fullWidthSpace, const TByteSink& sink) const {

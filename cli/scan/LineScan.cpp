@@ -28,11 +28,6 @@ std::size_t LineBreakBytes(const char* p, std::size_t i, std::size_t n) {
   return i;
 }
 
-std::size_t BreakOrNulBytes(const char* p, std::size_t i, std::size_t n) {
-  while (i < n && p[i] != '\n' && p[i] != '\r' && p[i] != '\0') ++i;
-  return i;
-}
-
 bool SpaceOrTabBytes(const char* p, std::size_t i, std::size_t n) {
   for (; i < n; ++i) {
     if (p[i] == ' ' || p[i] == '\t') return true;
@@ -144,17 +139,6 @@ GW_AVX2 std::size_t FindLineBreakAvx2(const char* p, std::size_t n) {
   return LineBreakBytes(p, i, n);
 }
 
-GW_AVX2 std::size_t FindBreakOrNulAvx2(const char* p, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    const __m256i v = Load32(p + i);
-    const std::uint32_t mask =
-        Mask32(_mm256_or_si256(_mm256_or_si256(Equal32(v, '\n'), Equal32(v, '\r')), Equal32(v, '\0')));
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
-  }
-  return BreakOrNulBytes(p, i, n);
-}
-
 GW_AVX2 bool HasSpaceOrTabAvx2(const char* p, std::size_t n) {
   std::size_t i = 0;
   for (; i + 32 <= n; i += 32) {
@@ -206,16 +190,6 @@ std::size_t FindLineBreakSse2(const char* p, std::size_t n) {
     if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
   }
   return LineBreakBytes(p, i, n);
-}
-
-std::size_t FindBreakOrNulSse2(const char* p, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = Load16(p + i);
-    const std::uint32_t mask = Mask16(_mm_or_si128(_mm_or_si128(Equal16(v, '\n'), Equal16(v, '\r')), Equal16(v, '\0')));
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
-  }
-  return BreakOrNulBytes(p, i, n);
 }
 
 bool HasSpaceOrTabSse2(const char* p, std::size_t n) {
@@ -282,20 +256,6 @@ std::size_t FindLineBreak(const char* p, std::size_t n) {
     case TVectorWidth::Sse2: return FindLineBreakSse2(p, n);
 #endif
     default: return LineBreakBytes(p, 0, n);
-  }
-}
-
-std::size_t FindBreakOrNul(std::string_view text) {
-  const char* p = text.data();
-  const std::size_t n = text.size();
-  switch (Width()) {
-#ifdef GW_X86
-    case TVectorWidth::Avx2: return FindBreakOrNulAvx2(p, n);
-#endif
-#ifdef __SSE2__
-    case TVectorWidth::Sse2: return FindBreakOrNulSse2(p, n);
-#endif
-    default: return BreakOrNulBytes(p, 0, n);
   }
 }
 

@@ -25,9 +25,6 @@ std::size_t FindAboveSpace(const char* p, std::size_t n);
 // Index of the first CR or LF in [p, p + n), or n.
 std::size_t FindLineBreak(const char* p, std::size_t n);
 
-// Index of the first CR, LF or NUL in text, or text.size().
-std::size_t FindBreakOrNul(std::string_view text);
-
 // Whether [p, p + n) holds a space or a tab.
 bool HasSpaceOrTab(const char* p, std::size_t n);
 

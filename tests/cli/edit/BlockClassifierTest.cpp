@@ -31,7 +31,7 @@ std::string InLayout(const std::string& utf8, TUnitLayout layout) {
   } else {
     for (const char c : utf8) units += static_cast<char16_t>(static_cast<unsigned char>(c));
   }
-  return testsupport::StoredAs(units, layout == TUnitLayout::Utf16BE);
+  return clitest::StoredUtf16(units, layout == TUnitLayout::Utf16BE);
 }
 
 class BlockClassifier : public testing::TestWithParam<TVectorWidth> {
@@ -46,8 +46,8 @@ class BlockClassifier : public testing::TestWithParam<TVectorWidth> {
   static void ExpectReference(const cli::TOperation& op, TUnitLayout layout, const std::string& text,
                               const std::function<std::size_t()>& nextPart, bool letGo, const std::string& label,
                               std::string_view fullWidthSpace = cli::TByteUnits::kFullWidthSpace) {
-    const std::string expected = testsupport::Reference(op, layout, text, fullWidthSpace);
-    const testsupport::TWalkResult got = testsupport::WalkInParts(op, layout, text, nextPart, letGo, fullWidthSpace);
+    const std::string expected = clitest::Reference(op, layout, text, fullWidthSpace);
+    const clitest::TWalkResult got = clitest::WalkInParts(op, layout, text, nextPart, letGo, fullWidthSpace);
     ASSERT_EQ(got.out, expected) << label;
     ASSERT_EQ(got.changed, expected != text) << label << " (changed)";
   }

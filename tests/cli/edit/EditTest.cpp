@@ -12,6 +12,8 @@
 #include "edit/WholeTextEdit.h"
 #include "encoding/Utf.h"
 #include "scan/LineScan.h"
+#include "StoredText.h"
+#include "WholeResult.h"
 
 namespace {
 
@@ -57,14 +59,14 @@ TEST(LimitBlankRuns, ZeroIsDeleteAndLargeIsIdentity) {
 TEST(WholeTextEdit, EmittedPiecesAreTheWholeTextsResult) {
   std::mt19937 rng(5);
   std::vector<std::string> texts;
-  for (int i = 0; i < 300; ++i) texts.push_back(cli::Utf16ToUtf8(testsupport::RandomText(rng, 30)));
+  for (int i = 0; i < 300; ++i) texts.push_back(clitest::Utf16ToUtf8(testsupport::RandomText(rng, 30)));
   texts.push_back("a\r\n" + std::string(3 << 20, '\n') + "b");
   for (const std::string& text : texts) {
     for (std::uint8_t code = 0; code <= 6; ++code) {
       const cli::TWholeTextEdit edit({code, 1});
       std::string joined;
       edit.Emit(text, [&](std::string_view piece) { joined += piece; });
-      ASSERT_EQ(joined, cli::ApplyBackwards({code, 1}, text)) << "code " << int(code);
+      ASSERT_EQ(joined, clitest::WholeResult({code, 1}, text)) << "code " << int(code);
       joined.clear();
       std::string expected;
       edit.ApplyTo(text, "\x81\x40", expected);
@@ -79,15 +81,15 @@ TEST(WholeTextEdit, EmittedPiecesAreTheWholeTextsResult) {
 TEST(WholeTextEdit, ForwardWalkIsTheBackwardEngineAtEveryWidth) {
   std::mt19937 rng(9);
   std::vector<std::string> texts;
-  for (int i = 0; i < 300; ++i) texts.push_back(cli::Utf16ToUtf8(testsupport::RandomText(rng, 60)));
+  for (int i = 0; i < 300; ++i) texts.push_back(clitest::Utf16ToUtf8(testsupport::RandomText(rng, 60)));
   for (const auto width : {cli::TVectorWidth::Scalar, cli::TVectorWidth::Sse2, cli::TVectorWidth::Avx2}) {
     if (cli::UseVectorWidth(width) != width) continue;
     for (const std::string& text : texts) {
       for (std::uint8_t code = 0; code <= 6; ++code) {
         const cli::TOperation op{code, 1};
         std::string forwards;
-        cli::ApplyForwards(op, text, cli::kUtf8FullWidthSpace, forwards);
-        ASSERT_EQ(forwards, cli::ApplyBackwards(op, text)) << "width " << int(width) << ", code " << int(code);
+        cli::ApplyForwards(op, text, cli::TByteUnits::kFullWidthSpace, forwards);
+        ASSERT_EQ(forwards, clitest::WholeResult(op, text)) << "width " << int(width) << ", code " << int(code);
       }
     }
   }
@@ -105,12 +107,7 @@ TEST(EncodedText, Utf16ComesBackInItsByteOrder) {
     const bool big = kind == cli::TEncodingKind::Utf16BE;
     auto bytesOf = [big](std::u16string_view units) {
       std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
-      for (const char16_t u : units) {
-        const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
-        bytes += big ? high : low;
-        bytes += big ? low : high;
-      }
-      return bytes;
+      return bytes + clitest::StoredUtf16(units, big);
     };
     const cli::TDetectedEncoding encoding{{kind, {}}, 2};
     EXPECT_TRUE(cli::EditBytes(bytesOf(text), encoding, cli::TWholeTextEdit({opCollapseBlankRuns, 0})) ==

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "BlankLineEngine.h"
-#include "edit/BlankRunLimit.h"
 #include "encoding/ByteCheck.h"
 #include "support/Descriptor.h"
 #include "input/FileParts.h"
@@ -19,6 +17,8 @@
 #include "RandomText.h"
 #include "edit/StreamSink.h"
 #include "encoding/Utf.h"
+#include "StoredText.h"
+#include "WholeResult.h"
 
 namespace {
 
@@ -67,9 +67,7 @@ const cli::TOperation kOperations[] = {
     {cli::TOperation::kLimitCode, 0}, {cli::TOperation::kLimitCode, 1}, {cli::TOperation::kLimitCode, 2},
 };
 
-std::string WholeResult(const cli::TOperation& op, std::string_view text) {
-  return op.IsLimit() ? cli::LimitBlankRuns(text, op.max) : units::ApplyOperationTo(text, op.code);
-}
+using clitest::WholeResult;
 
 TEST(FileParts, PartsOnThreadsGiveTheWholeTextsResult) {
   std::mt19937 rng(31);
@@ -78,7 +76,7 @@ TEST(FileParts, PartsOnThreadsGiveTheWholeTextsResult) {
   };
   std::size_t parts = 0;
   for (int i = 0; i < 600; ++i) {
-    const std::string text = cli::Utf16ToUtf8(testsupport::RandomText(rng, 80));
+    const std::string text = clitest::Utf16ToUtf8(testsupport::RandomText(rng, 80));
     const TBytesFile file(text);
     const cli::TPartSizes sizes{pick(1, 24), pick(1, 24)};
     const auto end = static_cast<off_t>(text.size());
@@ -109,7 +107,7 @@ TEST(FileParts, ChecksInPartsAgreeWithOneCheckOfTheWhole) {
     std::string bytes;
     for (std::size_t n = pick(0, 60); n > 0; --n) bytes += alphabet[pick(0, alphabet.size() - 1)];
     // Valid text too, so that both answers are seen.
-    if (i % 2 == 0) bytes = cli::Utf16ToUtf8(testsupport::RandomText(rng, 10) + u"\U0001F600");
+    if (i % 2 == 0) bytes = clitest::Utf16ToUtf8(testsupport::RandomText(rng, 10) + u"\U0001F600");
     const TBytesFile file(bytes);
     for (const bool refuseNul : {false, true}) {
       const cli::TUtf8Checker checker(refuseNul);

@@ -12,11 +12,12 @@
 #include <string_view>
 
 #include "BlankLineEngine.h"
+#include "StoredText.h"
+#include "WholeResult.h"
 #include "edit/BlankLineStream.h"
-#include "edit/BlankRunLimit.h"
 #include "edit/LineStartSource.h"
 
-namespace testsupport {
+namespace clitest {
 
 // Bytes of the text let go of, read again from the whole text.
 class TTextSource : public cli::TLineStartSource {
@@ -72,16 +73,7 @@ inline TWalkResult WalkInParts(const cli::TOperation& op, cli::TUnitLayout layou
   return result;
 }
 
-// The backward engine's result (`limit` by its own walk) on units.
-template <class Unit>
-std::basic_string<Unit> ReferenceResult(const cli::TOperation& op, std::basic_string_view<Unit> text,
-                                        std::basic_string_view<Unit> fullWidthSpace) {
-  if (op.IsLimit()) return cli::LimitBlankRuns(text, op.max);
-  std::basic_string<Unit> out;
-  units::ApplyOperationTo(text, op.code, out, fullWidthSpace);
-  return out;
-}
-
+// The units of bytes stored big-endian or little-endian (an odd last byte dropped).
 inline std::u16string UnitsOf(std::string_view bytes, bool big) {
   std::u16string units;
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -91,22 +83,18 @@ inline std::u16string UnitsOf(std::string_view bytes, bool big) {
   return units;
 }
 
-inline std::string StoredAs(std::u16string_view units, bool big) {
-  std::string bytes;
-  for (const char16_t u : units) {
-    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
-    bytes += big ? high : low;
-    bytes += big ? low : high;
-  }
-  return bytes;
-}
-
-// The reference for text stored in layout; fullWidthSpace for bytes only.
+// The reference for text stored in layout: WholeResult, with another U+3000
+// (cp932's, EUC-JP's) for bytes when fullWidthSpace says so.
 inline std::string Reference(const cli::TOperation& op, cli::TUnitLayout layout, std::string_view text,
                              std::string_view fullWidthSpace = cli::TByteUnits::kFullWidthSpace) {
-  if (layout == cli::TUnitLayout::Bytes) return ReferenceResult<char>(op, text, fullWidthSpace);
+  if (layout == cli::TUnitLayout::Bytes) {
+    if (op.IsLimit() || fullWidthSpace == cli::TByteUnits::kFullWidthSpace) return WholeResult(op, text);
+    std::string out;
+    units::ApplyOperationTo(text, op.code, out, fullWidthSpace);
+    return out;
+  }
   const bool big = layout == cli::TUnitLayout::Utf16BE;
-  return StoredAs(ReferenceResult<char16_t>(op, UnitsOf(text, big), u"\u3000"), big);
+  return StoredUtf16(WholeResult(op, std::u16string_view(UnitsOf(text, big))), big);
 }
 
-}  // namespace testsupport
+}  // namespace clitest
