@@ -42,8 +42,6 @@ struct TByteUnits {
   static unsigned At(const char* p, std::size_t i) { return static_cast<unsigned char>(p[i]); }
   static std::size_t AboveSpace(const char* p, std::size_t n) { return FindAboveSpace(p, n); }
   static std::size_t LineBreak(const char* p, std::size_t n) { return FindLineBreak(p, n); }
-  static bool SpaceOrTab(const char* p, std::size_t n) { return HasSpaceOrTab(p, n); }
-  static std::size_t LineEnds(const char* p, std::size_t n) { return CountLineEnds(p, n); }
   // CR LF pairs, as many as the block holds.
   static std::string_view CrLfPairs() {
     constexpr auto& block = units::kCrLfRun<char>;
@@ -60,8 +58,6 @@ struct TUtf16Units {
   static unsigned At(const char* p, std::size_t i) { return Utf16Unit(p, i, kOrder); }
   static std::size_t AboveSpace(const char* p, std::size_t n) { return FindAboveSpace16(p, n, kOrder); }
   static std::size_t LineBreak(const char* p, std::size_t n) { return FindLineBreak16(p, n, kOrder); }
-  static bool SpaceOrTab(const char* p, std::size_t n) { return HasSpaceOrTab16(p, n, kOrder); }
-  static std::size_t LineEnds(const char* p, std::size_t n) { return CountLineEnds16(p, n, kOrder); }
   static std::string_view CrLfPairs() {
     constexpr bool native = (kOrder == TByteOrder::Big) == (std::endian::native == std::endian::big);
     if constexpr (native) {

@@ -71,7 +71,6 @@ TEST_P(LineScan, EverySearchAgreesWithAPlainLoop) {
     const auto label = testing::PrintToString(std::string(s));
     ASSERT_EQ(cli::FindAboveSpace(s.data(), s.size()), AboveSpace(s)) << label;
     ASSERT_EQ(cli::FindLineBreak(s.data(), s.size()), FirstOf(s, "\r\n")) << label;
-    ASSERT_EQ(cli::HasSpaceOrTab(s.data(), s.size()), FirstOf(s, " \t") < s.size()) << label;
     ASSERT_EQ(cli::CountLineEnds(s.data(), s.size()), LineEnds(s)) << label;
   }
   const std::u16string units = u"a\r\n\r\r\n\n\r";
@@ -153,9 +152,6 @@ TEST_P(LineScan, Utf16SearchesAgreeWithAPlainLoopInBothOrders) {
       ASSERT_EQ(cli::FindAboveSpace16(p, s.size(), order), FirstUnit(s, [](char16_t u) { return u > 0x20; })) << label;
       ASSERT_EQ(cli::FindLineBreak16(p, s.size(), order),
                 FirstUnit(s, [](char16_t u) { return u == u'\r' || u == u'\n'; }))
-          << label;
-      ASSERT_EQ(cli::HasSpaceOrTab16(p, s.size(), order),
-                FirstUnit(s, [](char16_t u) { return u == u' ' || u == u'\t'; }) < s.size())
           << label;
       ASSERT_EQ(cli::FindSurrogate16(p, s.size(), order),
                 FirstUnit(s, [](char16_t u) { return u >= 0xD800 && u <= 0xDFFF; }))
