@@ -28,8 +28,9 @@ trap 'rm -rf "$work"' EXIT
 
 echo "== generating the text in $work" >&2
 python3 "$root/bench/texts.py" lines "$work/text.txt" "$size_mb"
-# Wine's server stays up between the runs, as it does between a user's commands.
-[ -z "$wine" ] || wineserver -p 60
+# Wine's server stays up between the runs, as it does between a user's
+# commands; it must not hold this script's output open.
+[ -z "$wine" ] || wineserver -p 60 </dev/null >/dev/null 2>&1
 
 # label # command (TOOL: the program timed, OUT: its output file)
 rows=(
