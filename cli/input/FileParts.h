@@ -7,13 +7,17 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
 #include "edit/Operation.h"
-#include "edit/StreamSink.h"
-#include "encoding/ByteCheck.h"
+#include "encoding/ContentDetection.h"
+#include "input/Sinks.h"
+#include "support/WorkerPool.h"
 
 namespace cli {
 
@@ -28,11 +32,43 @@ struct TPartSizes {
 // whole line lies in bytes and holds a byte above 0x20; npos when none does.
 std::size_t FirstCut(std::string_view bytes);
 
-// Whether the bytes of fd in [from, end) check out with checker, checked in
-// parts on up to `threads` threads. Parts start where no character goes on
-// from the byte before, so the whole is well formed exactly when each part is.
-bool CheckInParts(int fd, off_t from, off_t end, const TByteChecker& checker, unsigned threads,
-                  TPartSizes sizes = {});
+// Reads the bytes of fd in [from, to) in blocks and hands each to
+// take(at, bytes, last): the input's bytes from offset `at`, the first
+// block from `from`, each later one starting with the last
+// TRunningChecks::kOverlap bytes of the one before; last with the block that
+// reaches `to`.
+void ReadThrough(int fd, off_t from, off_t to,
+                 const std::function<void(std::uint64_t at, std::string_view bytes, bool last)>& take);
+
+// Runs check (a TRunningChecks or TContentChecks, made afresh for each
+// part) over each part of [starts[0], end), on up to `threads` threads, this
+// one among them: each part's checks in order.
+template <class Checks>
+std::vector<Checks> CheckParts(int fd, const std::vector<off_t>& starts, off_t end, unsigned threads,
+                               const std::function<Checks()>& make) {
+  auto part = [&](std::size_t k) {
+    Checks checks = make();
+    ReadThrough(fd, starts[k], k + 1 < starts.size() ? starts[k + 1] : end,
+                [&checks](std::uint64_t at, std::string_view bytes, bool last) { checks.Take(at, bytes, last); });
+    return checks;
+  };
+  TOrderedPool<Checks> pool(std::max(threads, 1U) - 1);
+  std::vector<Checks> results;
+  std::size_t added = 1;
+  auto add = [&] {
+    while (added < starts.size() && pool.Waiting() < 2 * std::max(threads, 1U)) {
+      pool.Add([&part, k = added] { return part(k); });
+      ++added;
+    }
+  };
+  add();
+  results.push_back(part(0));
+  while (results.size() < starts.size()) {
+    results.push_back(pool.TakeOldest());
+    add();
+  }
+  return results;
+}
 
 // The starts of the parts of [from, end): from, then each cut found; the
 // last part runs to end. Looking stops where a part grows longer than
@@ -43,12 +79,12 @@ std::vector<off_t> CutIntoParts(int fd, off_t from, off_t end, TPartSizes sizes 
 // parts in flight stays small.
 bool EvenParts(const std::vector<off_t>& starts, off_t end, TPartSizes sizes = {});
 
-// Edits the UTF-8 text of fd in [starts[0], end), already checked, on up to
+// Edits the bytes of fd in [starts[0], end), already checked, on up to
 // `threads` threads, and hands the result to sink in order (from this
-// thread; Flush after each part). Returns whether the text changed; with
-// stopAtChange, as soon as a part changes. Throws TChangedWhileRead when a
-// part reads short.
-bool EditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op, TStreamSink& sink,
-                 unsigned threads, bool stopAtChange = false, TPartSizes sizes = {});
+// thread; Flush after each part), as long as the sink goes on.
+// fullWidthSpace: U+3000 in the text's encoding. Throws TChangedWhileRead
+// when a part reads short.
+void EditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op,
+                 std::string_view fullWidthSpace, TBufferedSink& sink, unsigned threads, TPartSizes sizes = {});
 
 }  // namespace cli

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <cstddef>
 #include <stdexcept>
@@ -57,6 +58,9 @@ std::size_t ReadSome(int fd, char* into, std::size_t size);
 // Up to size bytes at offset (fewer only at the end of the file).
 std::size_t ReadAt(int fd, char* into, std::size_t size, off_t offset);
 void WriteAll(int fd, std::string_view bytes);
+// All the pieces, in order, with as few writev calls as the system allows;
+// the pieces are used up.
+void WriteAllPieces(int fd, iovec* pieces, std::size_t count);
 
 // An open descriptor for reading the file, which must not be a folder; st
 // gets its state.
