@@ -146,11 +146,12 @@ std::size_t FirstCut(std::string_view bytes) {
 }
 
 void ReadThrough(int fd, off_t from, off_t to,
-                 const std::function<void(std::uint64_t at, std::string_view bytes, bool last)>& take) {
+                 const std::function<void(std::uint64_t at, std::string_view bytes, bool last)>& take,
+                 std::size_t blockSize) {
   constexpr std::size_t kOverlap = TRunningChecks::kOverlap;
   // Kept for the thread's next part: fresh pages cost more than a small part.
   static thread_local std::vector<char> buffer;
-  const std::size_t block = static_cast<std::size_t>(std::min<off_t>(to - from, off_t{1} << 19));
+  const std::size_t block = static_cast<std::size_t>(std::min<off_t>(to - from, static_cast<off_t>(blockSize)));
   if (buffer.size() < block + kOverlap) buffer.resize(block + kOverlap);
   std::size_t kept = 0;  // bytes of the block before, moved to the front
   for (off_t at = from;;) {

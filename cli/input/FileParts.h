@@ -36,20 +36,22 @@ std::size_t FirstCut(std::string_view bytes);
 // take(at, bytes, last): the input's bytes from offset `at`, the first
 // block from `from`, each later one starting with the last
 // TRunningChecks::kOverlap bytes of the one before; last with the block that
-// reaches `to`.
+// reaches `to`. Blocks hold up to `block` new bytes.
 void ReadThrough(int fd, off_t from, off_t to,
-                 const std::function<void(std::uint64_t at, std::string_view bytes, bool last)>& take);
+                 const std::function<void(std::uint64_t at, std::string_view bytes, bool last)>& take,
+                 std::size_t block = std::size_t{1} << 19);
 
 // Runs check (a TRunningChecks or TContentChecks, made afresh for each
 // part) over each part of [starts[0], end), on up to `threads` threads, this
 // one among them: each part's checks in order.
 template <class Checks>
 std::vector<Checks> CheckParts(int fd, const std::vector<off_t>& starts, off_t end, unsigned threads,
-                               const std::function<Checks()>& make) {
+                               const std::function<Checks()>& make, std::size_t block = std::size_t{1} << 19) {
   auto part = [&](std::size_t k) {
     Checks checks = make();
-    ReadThrough(fd, starts[k], k + 1 < starts.size() ? starts[k + 1] : end,
-                [&checks](std::uint64_t at, std::string_view bytes, bool last) { checks.Take(at, bytes, last); });
+    ReadThrough(
+        fd, starts[k], k + 1 < starts.size() ? starts[k + 1] : end,
+        [&checks](std::uint64_t at, std::string_view bytes, bool last) { checks.Take(at, bytes, last); }, block);
     return checks;
   };
   TOrderedPool<Checks> pool(std::max(threads, 1U) - 1);

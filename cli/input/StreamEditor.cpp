@@ -113,6 +113,7 @@ void TStreamEditor::Edit(bool last) {
     const std::size_t end = LineEnd(last);
     if (end != std::string_view::npos) {
       used = end > 0 ? Feed(0, end, last && end == checked_) : 0;
+      changedBefore_ = changedBefore_ || walk_->Changed();
       walk_ = MakeWalk(nextFullWidthSpace_, linesDone_, offset_ + used);
       next_ = false;
     }

@@ -64,6 +64,10 @@ class TStreamEditor {
   // The input has ended.
   void Finish();
 
+  // Whether the output differs from the input so far: the walk's answer,
+  // which a stream's sink cannot give (the input of a run that goes out
+  // late is gone).
+  bool Changed() const { return changedBefore_ || walk_->Changed(); }
   // How much input the editor has taken, and whether its sink wants more.
   std::uint64_t Taken() const { return offset_ + held_; }
   bool GoOn() const { return sink_.GoOn(); }
@@ -105,6 +109,7 @@ class TStreamEditor {
   // A walk that reads another full-width space, waiting for the line the
   // current walk is in to end; and the line ends used so far, for --lines.
   bool next_ = false;
+  bool changedBefore_ = false;  // by a walk that came before walk_
   std::string_view nextFullWidthSpace_;
   bool countLines_ = false;
   std::uint64_t linesDone_ = 0;

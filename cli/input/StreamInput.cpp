@@ -90,7 +90,7 @@ bool EditKnownStream(int fd, const std::string& head, bool eof, const TDetectedE
   sink.Put(std::string_view(head).substr(0, encoding.bomSize));
   editor.Write(std::string_view(head).substr(encoding.bomSize));
   FeedRest(fd, eof, editor);
-  return sink.Changed(editor.Taken());
+  return editor.Changed();
 }
 
 // A stream without mark or request, taken as ASCII until its first byte
@@ -125,7 +125,7 @@ class TLazyStream {
       eof = read.empty();
     }
     editor_.Finish();
-    return sink_.Changed(editor_.Taken());
+    return editor_.Changed();
   }
 
  private:

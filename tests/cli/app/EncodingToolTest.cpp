@@ -109,7 +109,7 @@ TEST(JapaneseBytes, FoundFromTheBytesWhenNoEncodingIsNamed) {
     std::string bytes;
     std::vector<std::string> args;
     const char* checkedAs;  // nullptr: --check says nothing
-    std::string emptied;    // operation 6's result
+    std::string emptied;    // operation 6's result; empty: refused
   };
   const std::string cp932 = cli::TIconv("CP932", "UTF-8").Convert(sentence);
   const std::string eucJp = cli::TIconv("EUC-JP", "UTF-8").Convert(sentence);
@@ -119,9 +119,9 @@ TEST(JapaneseBytes, FoundFromTheBytesWhenNoEncodingIsNamed) {
       {"cp932 only (81 is no EUC-JP byte)", "\x81\x40\r\n", {}, "cp932", "\r\n"},
       {"EUC-JP only (A1 FE has no cp932 trail)", "\xA1\xFE\r\n\xA1\xA1\r\n", {}, "EUC-JP", "\xA1\xFE\r\n\r\n"},
       // 基本形 is well formed as cp932 too (half-width kana and a user-defined
-      // character) and too short for the statistical detector to name either.
-      {"short EUC-JP, well formed as cp932 too", "\xB4\xF0\xCB\xDC\xB7\xC1\r\n\xA1\xA1\r\n", {}, "EUC-JP",
-       "\xB4\xF0\xCB\xDC\xB7\xC1\r\n\r\n"},
+      // character) and too short for the statistical detector to name either:
+      // a guess, which the A1 A1 line would turn into output.
+      {"short EUC-JP, well formed as cp932 too", "\xB4\xF0\xCB\xDC\xB7\xC1\r\n\xA1\xA1\r\n", {}, "EUC-JP", ""},
       {"--encoding overrides", eucJp + "\r\n\xA1\xA1\r\n", {"--encoding", "cp932"}, nullptr,
        eucJp + "\r\n\xA1\xA1\r\n"},
       {"UTF-8 stays UTF-8", "\xE3\x80\x80\r\n", {}, nullptr, "\r\n"},
@@ -131,7 +131,7 @@ TEST(JapaneseBytes, FoundFromTheBytesWhenNoEncodingIsNamed) {
     const std::string file = dir.File("text.txt");
     WriteBytes(file, c.bytes);
     const auto result = RunTool(Args({"6", file}, c.args));
-    EXPECT_EQ(result.exitCode, 0) << c.label << result.err;
+    EXPECT_EQ(result.exitCode, c.emptied.empty() ? 2 : 0) << c.label << result.err;
     EXPECT_EQ(result.out, c.emptied) << c.label;
     const auto check = RunTool(Args({"collapse", "--check", file}, c.args));
     EXPECT_EQ(check.exitCode, 0) << c.label;

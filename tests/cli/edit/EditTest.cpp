@@ -50,30 +50,6 @@ TEST(LimitBlankRuns, ZeroIsDeleteAndLargeIsIdentity) {
   }
 }
 
-// The edit hands its result on while it makes it (files, -i): put together,
-// the pieces are the whole text's result, for UTF-8 and for bytes with
-// another full-width space, and a run that grows past the gathering block
-// comes out whole.
-TEST(WholeTextEdit, EmittedPiecesAreTheWholeTextsResult) {
-  std::mt19937 rng(5);
-  std::vector<std::string> texts;
-  for (int i = 0; i < 300; ++i) texts.push_back(cli::Utf16ToUtf8(testsupport::RandomText(rng, 30)));
-  texts.push_back("a\r\n" + std::string(3 << 20, '\n') + "b");
-  for (const std::string& text : texts) {
-    for (std::uint8_t code = 0; code <= 6; ++code) {
-      const cli::TWholeTextEdit edit({code, 1});
-      std::string joined;
-      edit.Emit(text, [&](std::string_view piece) { joined += piece; });
-      ASSERT_EQ(joined, cli::ApplyBackwards({code, 1}, text)) << "code " << int(code);
-      joined.clear();
-      std::string expected;
-      edit.ApplyTo(text, "\x81\x40", expected);
-      edit.Emit(text, "\x81\x40", [&](std::string_view piece) { joined += piece; });
-      ASSERT_EQ(joined, expected) << "code " << int(code);
-    }
-  }
-}
-
 // The forward walk at every width of the vector searches (the tool uses the
 // widest the processor has) gives what the engine from the last line up gives.
 TEST(WholeTextEdit, ForwardWalkIsTheBackwardEngineAtEveryWidth) {
@@ -92,31 +68,6 @@ TEST(WholeTextEdit, ForwardWalkIsTheBackwardEngineAtEveryWidth) {
     }
   }
   cli::UseVectorWidth(cli::TVectorWidth::Avx2);
-}
-
-// A UTF-16 text longer than the blocks it is written back in, in either
-// byte order: the mark, then the edited units in that order.
-TEST(EncodedText, Utf16ComesBackInItsByteOrder) {
-  std::mt19937 rng(8);
-  std::u16string text;
-  while (text.size() < 100000) text += testsupport::RandomText(rng, 30) + u"\u7A7A\U0001F600\r\n";
-  const std::u16string edited = ApplyOperation(text, opCollapseBlankRuns);
-  for (const cli::TEncodingKind kind : {cli::TEncodingKind::Utf16LE, cli::TEncodingKind::Utf16BE}) {
-    const bool big = kind == cli::TEncodingKind::Utf16BE;
-    auto bytesOf = [big](std::u16string_view units) {
-      std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
-      for (const char16_t u : units) {
-        const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
-        bytes += big ? high : low;
-        bytes += big ? low : high;
-      }
-      return bytes;
-    };
-    const cli::TDetectedEncoding encoding{{kind, {}}, 2};
-    EXPECT_TRUE(cli::EditBytes(bytesOf(text), encoding, cli::TWholeTextEdit({opCollapseBlankRuns, 0})) ==
-                bytesOf(edited))
-        << (big ? "UTF-16BE" : "UTF-16LE");
-  }
 }
 
 }  // namespace

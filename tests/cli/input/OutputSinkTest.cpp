@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "input/OutputSinks.h"
+#include "input/Sinks.h"
 
 namespace {
 
