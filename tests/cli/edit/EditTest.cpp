@@ -9,6 +9,7 @@
 #include "RandomText.h"
 #include "edit/BlankRunLimit.h"
 #include "edit/EncodedText.h"
+#include "edit/ReadingDifference.h"
 #include "edit/WholeTextEdit.h"
 #include "encoding/Utf.h"
 #include "scan/LineScan.h"
@@ -68,6 +69,43 @@ TEST(WholeTextEdit, ForwardWalkIsTheBackwardEngineAtEveryWidth) {
     }
   }
   cli::UseVectorWidth(cli::TVectorWidth::Avx2);
+}
+
+// The lines where reading cp932 as EUC-JP or back changes what
+// empty-whitespace does: spaces, tabs and A1 A1 pairs, at least one pair,
+// ending in CR LF; found whichever way the bytes are cut, within the lines
+// asked for.
+TEST(ReadingDifference, FindsTheFirstLineOfPairsAndWhiteSpaceEndingInCrLf) {
+  struct TCase {
+    const char* label;
+    std::string bytes;
+    std::uint64_t first, last;
+    std::uint64_t line;  // 0: none
+  };
+  const std::uint64_t all = static_cast<std::uint64_t>(-1);
+  const TCase cases[] = {
+      {"one pair", "a\r\n\xA1\xA1\r\nb\r\n", 1, all, 2},
+      {"pairs, spaces and tabs", "\t\xA1\xA1 \xA1\xA1\t\r\n", 1, all, 1},
+      {"white space alone reads alike", " \t\r\n\r\n", 1, all, 0},
+      {"an odd A1", "\xA1\xA1\xA1\r\n", 1, all, 0},
+      {"A1 A1 among other bytes", "x\xA1\xA1\r\n\xA1\xA1x\r\n", 1, all, 0},
+      {"LF alone", "\xA1\xA1\n", 1, all, 0},
+      {"CR alone, then a pair line", "\xA1\xA1\r\xA1\xA1\r\n", 1, all, 2},
+      {"the last line without its end", "a\n\xA1\xA1\r", 1, all, 0},
+      {"before the range", "\xA1\xA1\r\n\r\n\xA1\xA1\r\n", 2, all, 3},
+      {"after the range", "\r\n\r\n\xA1\xA1\r\n", 1, 2, 0},
+  };
+  for (const TCase& c : cases) {
+    for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+      cli::TReadingDifference difference({6, 0}, c.first, c.last);
+      std::uint64_t line = difference.Take(std::string_view(c.bytes).substr(0, cut));
+      if (line == 0) line = difference.Take(std::string_view(c.bytes).substr(cut));
+      EXPECT_EQ(line, c.line) << c.label << ", cut at " << cut;
+    }
+    cli::TReadingDifference collapse({2, 0});
+    EXPECT_FALSE(collapse.Matters());
+    EXPECT_EQ(collapse.Take(c.bytes), 0u) << c.label;
+  }
 }
 
 }  // namespace
