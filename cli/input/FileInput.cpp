@@ -147,6 +147,36 @@ void RefuseReadingDifference(const TRegion& region, off_t from, const TInputOpti
   });
 }
 
+// How a file is read: held whole in memory, or checked (its encoding found)
+// and then edited in parts, on one thread or several.
+enum class TFileWay { Held, Parts, ThreadedParts };
+
+// Invariant: starts is empty for Held, else starts[0] is where the text
+// starts after its mark; threads > 1 only for ThreadedParts.
+struct TFilePlan {
+  std::optional<TDetectedEncoding> known;  // by request or mark; else the bytes tell
+  TFileWay way = TFileWay::Held;
+  unsigned threads = 1;
+  std::vector<off_t> starts;  // the parts, cut where a walk and a check may start afresh
+};
+
+// The plan for a file, from its first bytes, its size and the options.
+TFilePlan PlanFile(const TRegion& region, std::string_view head, const TInputOptions& options) {
+  TFilePlan plan;
+  plan.known = EncodingByRequestOrMark(head, options.encoding);
+  const TEncodingKind kind = plan.known ? plan.known->encoding.kind : TEncodingKind::Utf8;
+  const bool units = LayoutOf(kind) != TUnitLayout::Bytes;
+  // Held whole: a file of one part, other encodings, UTF-16 under --lines.
+  if (region.Length() <= kFileReadSize || kind == TEncodingKind::Iconv || (units && options.lines)) return plan;
+  const std::int64_t body = region.start + static_cast<std::int64_t>(plan.known ? plan.known->bomSize : 0);
+  const bool large = !units && region.end - body >= kThreadedSize;
+  plan.threads = large ? WorkerThreads() : 1;
+  plan.way = plan.threads > 1 ? TFileWay::ThreadedParts : TFileWay::Parts;
+  plan.starts = plan.way == TFileWay::ThreadedParts ? CutIntoParts(region.fd, static_cast<off_t>(body), region.end)
+                                                    : std::vector<off_t>{static_cast<off_t>(body)};
+  return plan;
+}
+
 // The file's body, part by part, through editor, as long as its sink goes on.
 void EditParts(const TRegion& region, std::uint64_t bodyStart, TStreamEditor& editor) {
   std::uint64_t at = bodyStart;
@@ -192,53 +222,41 @@ bool EditFile(int fd, std::int64_t start, const TFileState& opened, const TInput
   sink.InputFrom(0);
   sink.ReadAgainThrough([&region](std::uint64_t at, char* into, std::size_t size) { return region.ReadAt(at, into, size); });
   const std::string head = region.Read(0, 4);
-  const std::optional<TDetectedEncoding> known = EncodingByRequestOrMark(head, options.encoding);
-  const TEncodingKind kind = known ? known->encoding.kind : TEncodingKind::Utf8;
-  const bool utf16 = kind == TEncodingKind::Utf16LE || kind == TEncodingKind::Utf16BE;
-  // Held whole: a file of one part, other encodings, UTF-16 under --lines.
-  if (region.Length() <= kFileReadSize || kind == TEncodingKind::Iconv || (utf16 && options.lines)) {
-    return EditHeld(region, known, options, sink, detected);
-  }
-  const std::uint64_t bodyStart = known ? known->bomSize : 0;
-  const bool threaded = !utf16 && static_cast<std::int64_t>(region.Length() - bodyStart) >= kThreadedSize;
-  const unsigned threads = threaded ? WorkerThreads() : 1;
-  // The parts that are checked, and edited on threads; they start where a
-  // walk may start afresh, also a check in any of the encodings.
-  const std::vector<off_t> starts =
-      threads > 1 ? CutIntoParts(fd, static_cast<off_t>(start + static_cast<std::int64_t>(bodyStart)), opened.size)
-                  : std::vector<off_t>{static_cast<off_t>(start + static_cast<std::int64_t>(bodyStart))};
+  const TFilePlan plan = PlanFile(region, head, options);
+  if (plan.way == TFileWay::Held) return EditHeld(region, plan.known, options, sink, detected);
   TChecked checked{};
-  if (known) {
-    checked = CheckKnown(region, *known, options, starts, threads);
+  if (plan.known) {
+    checked = CheckKnown(region, *plan.known, options, plan.starts, plan.threads);
   } else {
-    checked.encoding = DetectInParts(region, starts, threads);
+    checked.encoding = DetectInParts(region, plan.starts, plan.threads);
     if (checked.encoding.byContent) detected = EncodingName(checked.encoding.encoding);
   }
-  if (checked.holdWhole) return EditHeld(region, known, options, sink, detected);
+  // The one switch after the check: --lines on UTF-8 that holds NUL.
+  if (checked.holdWhole) return EditHeld(region, plan.known, options, sink, detected);
   const TDetectedEncoding& encoding = checked.encoding;
-  if (encoding.guessed) RefuseReadingDifference(region, starts.front(), options);
+  if (encoding.guessed) RefuseReadingDifference(region, plan.starts.front(), options);
+  const std::size_t bodyStart = encoding.bomSize;
   sink.Against(0, head);
   sink.Put(std::string_view(head).substr(0, bodyStart));
   sink.Flush();
-  const std::string_view fullWidthSpace = FullWidthSpaceOf(encoding.encoding.kind);
-  if (threads > 1 && !options.lines && EvenParts(starts, opened.size)) {
-    // Text with few places to cut (long runs of blank lines, long lines) is
-    // edited on one thread, in bounded memory.
+  const TEncodingKind kind = encoding.encoding.kind;
+  const std::string_view fullWidthSpace = FullWidthSpaceOf(kind);
+  if (plan.way == TFileWay::ThreadedParts && !options.lines && EvenParts(plan.starts, opened.size)) {
     sink.InputFrom(static_cast<std::uint64_t>(start));
-    EditInParts(fd, starts, opened.size, options.op, fullWidthSpace, sink, threads);
+    EditInParts(fd, plan.starts, opened.size, options.op, fullWidthSpace, sink, plan.threads);
     sink.InputFrom(0);
   } else {
+    // Text with few places to cut (long runs of blank lines, long lines) is
+    // edited on one thread, in bounded memory, as are smaller files.
     const TUtf8Boundaries utf8Boundaries;
     const TUtf16Boundaries utf16Boundaries;
     const TCp932Checker cp932;
     const TEucJpChecker eucJp;
-    const TByteChecker& boundaries =
-        utf16                                            ? static_cast<const TByteChecker&>(utf16Boundaries)
-        : encoding.encoding.kind == TEncodingKind::Cp932 ? static_cast<const TByteChecker&>(cp932)
-        : encoding.encoding.kind == TEncodingKind::EucJp ? static_cast<const TByteChecker&>(eucJp)
-                                                         : utf8Boundaries;
-    TStreamEditor editor(options.op, boundaries, sink, bodyStart, LayoutOf(encoding.encoding.kind), options.lines,
-                         fullWidthSpace);
+    const TByteChecker& boundaries = LayoutOf(kind) != TUnitLayout::Bytes ? static_cast<const TByteChecker&>(utf16Boundaries)
+                                     : kind == TEncodingKind::Cp932      ? static_cast<const TByteChecker&>(cp932)
+                                     : kind == TEncodingKind::EucJp      ? static_cast<const TByteChecker&>(eucJp)
+                                                                          : utf8Boundaries;
+    TStreamEditor editor(options.op, boundaries, sink, bodyStart, LayoutOf(kind), options.lines, fullWidthSpace);
     // The blank start of a long line is read again from the file, not held.
     editor.ReadAgainThrough([&region](std::uint64_t at, char* into, std::size_t size) { return region.ReadAt(at, into, size); });
     EditParts(region, bodyStart, editor);
