@@ -110,21 +110,20 @@ class TLazyStream {
   }
 
   bool Run(std::string read, bool eof) {
-    for (;;) {
+    // ASCII read by read; once decided, the rest straight into the editor.
+    while (!committed_) {
       Keep(read);
-      if (committed_) {
-        editor_.Write(read);
-      } else if (const std::size_t high = FindFirstHigh(read); high != std::string_view::npos) {
+      if (const std::size_t high = FindFirstHigh(read); high != std::string_view::npos) {
         Commit(std::move(read), high, eof);
-      } else {
-        WriteAscii(read);
+        break;
       }
+      WriteAscii(read);
       if (eof) break;
       read.resize(kReadSize);
       read.resize(ReadSome(fd_, read.data(), kReadSize));
       eof = read.empty();
     }
-    editor_.Finish();
+    FeedRest(fd_, eof, editor_);
     return editor_.Changed();
   }
 
