@@ -72,10 +72,10 @@ std::uint64_t Relative(std::uint64_t offset, const TRegion& region) {
 }
 
 // Detection in parts: the four checks of every part, then the decision.
-TDetectedEncoding DetectInParts(const TRegion& region, const std::vector<off_t>& starts, unsigned threads) {
+TDetectedEncoding DetectInParts(const TRegion& region, off_t body, unsigned threads) {
   TContentFaults faults;
   const auto parts =
-      CheckParts<TContentChecks>(region.fd, starts, region.end, threads, [] { return TContentChecks(); });
+      CheckParts<TContentChecks>(region.fd, body, region.end, threads, [] { return TContentChecks(); });
   for (const TContentChecks& part : parts) faults.Then(part.Faults());
   for (auto field : {&TContentFaults::nul, &TContentFaults::utf8, &TContentFaults::cp932, &TContentFaults::eucJp,
                      &TContentFaults::firstHigh}) {
@@ -93,12 +93,11 @@ TDetectedEncoding DetectInParts(const TRegion& region, const std::vector<off_t>&
 // The check of a file whose encoding is known, in parts; throws the
 // whole-text path's error at the first fault.
 TChecked CheckKnown(const TRegion& region, const TDetectedEncoding& encoding, const TInputOptions& options,
-                    const std::vector<off_t>& starts, unsigned threads) {
+                    off_t body, unsigned threads) {
   const TEncodingKind kind = encoding.encoding.kind;
-  const std::uint64_t body = encoding.bomSize;
   const bool utf16 = kind == TEncodingKind::Utf16LE || kind == TEncodingKind::Utf16BE;
   // A cut unit is told before any other fault.
-  if (utf16 && (region.Length() - body) % 2 != 0) throw TDecodeError("truncated UTF-16 code unit", region.Length() - 1);
+  if (utf16 && (region.Length() - encoding.bomSize) % 2 != 0) throw TDecodeError("truncated UTF-16 code unit", region.Length() - 1);
   const TUtf8Checker utf8(options.lines.has_value());
   const TUtf16Checker utf16Checker(kind == TEncodingKind::Utf16BE ? TByteOrder::Big : TByteOrder::Little);
   const TCp932Checker cp932;
@@ -109,7 +108,7 @@ TChecked CheckKnown(const TRegion& region, const TDetectedEncoding& encoding, co
                                                                : utf8;
   std::uint64_t fault = TRunningChecks::kNone;
   const char* what = "";
-  for (const TRunningChecks& part : CheckParts<TRunningChecks>(region.fd, starts, region.end, threads, [&checker] {
+  for (const TRunningChecks& part : CheckParts<TRunningChecks>(region.fd, body, region.end, threads, [&checker] {
          TRunningChecks checks;
          checks.Add(checker);
          return checks;
@@ -151,13 +150,13 @@ void RefuseReadingDifference(const TRegion& region, off_t from, const TInputOpti
 // and then edited in parts, on one thread or several.
 enum class TFileWay { Held, Parts, ThreadedParts };
 
-// Invariant: starts is empty for Held, else starts[0] is where the text
-// starts after its mark; threads > 1 only for ThreadedParts.
+// Invariant: threads > 1 only for ThreadedParts; body is where the text
+// starts after its mark.
 struct TFilePlan {
   std::optional<TDetectedEncoding> known;  // by request or mark; else the bytes tell
   TFileWay way = TFileWay::Held;
   unsigned threads = 1;
-  std::vector<off_t> starts;  // the parts, cut where a walk and a check may start afresh
+  off_t body = 0;
 };
 
 // The plan for a file, from its first bytes, its size and the options.
@@ -168,12 +167,10 @@ TFilePlan PlanFile(const TRegion& region, std::string_view head, const TInputOpt
   const bool units = LayoutOf(kind) != TUnitLayout::Bytes;
   // Held whole: a file of one part, other encodings, UTF-16 under --lines.
   if (region.Length() <= kFileReadSize || kind == TEncodingKind::Iconv || (units && options.lines)) return plan;
-  const std::int64_t body = region.start + static_cast<std::int64_t>(plan.known ? plan.known->bomSize : 0);
-  const bool large = !units && region.end - body >= kThreadedSize;
+  plan.body = static_cast<off_t>(region.start + static_cast<std::int64_t>(plan.known ? plan.known->bomSize : 0));
+  const bool large = !units && region.end - plan.body >= kThreadedSize;
   plan.threads = large ? WorkerThreads() : 1;
   plan.way = plan.threads > 1 ? TFileWay::ThreadedParts : TFileWay::Parts;
-  plan.starts = plan.way == TFileWay::ThreadedParts ? CutIntoParts(region.fd, static_cast<off_t>(body), region.end)
-                                                    : std::vector<off_t>{static_cast<off_t>(body)};
   return plan;
 }
 
@@ -226,24 +223,28 @@ bool EditFile(int fd, std::int64_t start, const TFileState& opened, const TInput
   if (plan.way == TFileWay::Held) return EditHeld(region, plan.known, options, sink, detected);
   TChecked checked{};
   if (plan.known) {
-    checked = CheckKnown(region, *plan.known, options, plan.starts, plan.threads);
+    checked = CheckKnown(region, *plan.known, options, plan.body, plan.threads);
   } else {
-    checked.encoding = DetectInParts(region, plan.starts, plan.threads);
+    checked.encoding = DetectInParts(region, plan.body, plan.threads);
     if (checked.encoding.byContent) detected = EncodingName(checked.encoding.encoding);
   }
   // The one switch after the check: --lines on UTF-8 that holds NUL.
   if (checked.holdWhole) return EditHeld(region, plan.known, options, sink, detected);
   const TDetectedEncoding& encoding = checked.encoding;
-  if (encoding.guessed) RefuseReadingDifference(region, plan.starts.front(), options);
+  if (encoding.guessed) RefuseReadingDifference(region, plan.body, options);
   const std::size_t bodyStart = encoding.bomSize;
   sink.Against(0, head);
   sink.Put(std::string_view(head).substr(0, bodyStart));
   sink.Flush();
   const TEncodingKind kind = encoding.encoding.kind;
   const std::string_view fullWidthSpace = FullWidthSpaceOf(kind);
-  if (plan.way == TFileWay::ThreadedParts && !options.lines && EvenParts(plan.starts, opened.size)) {
+  // The parts a walk may start afresh at, for editing on threads.
+  const std::vector<off_t> starts = plan.way == TFileWay::ThreadedParts && !options.lines
+                                        ? CutIntoParts(fd, plan.body, opened.size)
+                                        : std::vector<off_t>{};
+  if (!starts.empty() && EvenParts(starts, opened.size)) {
     sink.InputFrom(static_cast<std::uint64_t>(start));
-    EditInParts(fd, plan.starts, opened.size, options.op, fullWidthSpace, sink, plan.threads);
+    EditInParts(fd, starts, opened.size, options.op, fullWidthSpace, sink, plan.threads);
     sink.InputFrom(0);
   } else {
     // Text with few places to cut (long runs of blank lines, long lines) is

@@ -168,6 +168,18 @@ void ReadThrough(int fd, off_t from, off_t to,
   }
 }
 
+off_t LineStartFrom(int fd, off_t from, off_t at, off_t end) {
+  if (at <= from) return from;
+  char window[4096];
+  while (at < end) {
+    const std::size_t got = ReadAt(fd, window, static_cast<std::size_t>(std::min<off_t>(end - at, sizeof window)), at);
+    if (got == 0) break;
+    if (const void* lf = std::memchr(window, '\n', got)) return at + (static_cast<const char*>(lf) - window) + 1;
+    at += static_cast<off_t>(got);
+  }
+  return end;
+}
+
 std::vector<off_t> CutIntoParts(int fd, off_t from, off_t end, TPartSizes sizes) {
   std::vector<off_t> starts{from};
   std::vector<char> window(sizes.window);

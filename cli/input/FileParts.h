@@ -41,31 +41,45 @@ void ReadThrough(int fd, off_t from, off_t to,
                  const std::function<void(std::uint64_t at, std::string_view bytes, bool last)>& take,
                  std::size_t block = std::size_t{1} << 19);
 
-// Runs check (a TRunningChecks or TContentChecks, made afresh for each
-// part) over each part of [starts[0], end), on up to `threads` threads, this
-// one among them: each part's checks in order.
+// The first offset in [at, end) just after an LF, where every encoding the
+// checks know starts a character; end when there is none. from when at is
+// from.
+off_t LineStartFrom(int fd, off_t from, off_t at, off_t end);
+
+// Runs checks (a TRunningChecks or TContentChecks, made afresh for each
+// part) over [from, end) in parts of about sizes.part, each from the first
+// line start at or after a multiple of sizes.part, on up to `threads`
+// threads, this one among them: each part's checks in order. The threads
+// find their parts' ends themselves, reading a little past them.
 template <class Checks>
-std::vector<Checks> CheckParts(int fd, const std::vector<off_t>& starts, off_t end, unsigned threads,
-                               const std::function<Checks()>& make, std::size_t block = std::size_t{1} << 19) {
-  auto part = [&](std::size_t k) {
+std::vector<Checks> CheckParts(int fd, off_t from, off_t end, unsigned threads, const std::function<Checks()>& make,
+                               TPartSizes sizes = {}, std::size_t block = std::size_t{1} << 19) {
+  threads = std::max(threads, 1U);
+  const auto step = static_cast<off_t>(sizes.part);
+  const std::size_t parts = threads == 1 ? 1 : static_cast<std::size_t>((end - from + step - 1) / step);
+  auto part = [&, parts](std::size_t k) {
     Checks checks = make();
-    ReadThrough(
-        fd, starts[k], k + 1 < starts.size() ? starts[k + 1] : end,
-        [&checks](std::uint64_t at, std::string_view bytes, bool last) { checks.Take(at, bytes, last); }, block);
+    const off_t begin = LineStartFrom(fd, from, from + static_cast<off_t>(k) * step, end);
+    const off_t stop = k + 1 == parts ? end : LineStartFrom(fd, from, from + static_cast<off_t>(k + 1) * step, end);
+    if (begin < stop) {
+      ReadThrough(
+          fd, begin, stop,
+          [&checks](std::uint64_t at, std::string_view bytes, bool last) { checks.Take(at, bytes, last); }, block);
+    }
     return checks;
   };
-  TOrderedPool<Checks> pool(std::max(threads, 1U) - 1);
+  TOrderedPool<Checks> pool(threads - 1);
   std::vector<Checks> results;
   std::size_t added = 1;
   auto add = [&] {
-    while (added < starts.size() && pool.Waiting() < 2 * std::max(threads, 1U)) {
+    while (added < parts && pool.Waiting() < 2 * threads) {
       pool.Add([&part, k = added] { return part(k); });
       ++added;
     }
   };
   add();
   results.push_back(part(0));
-  while (results.size() < starts.size()) {
+  while (results.size() < parts) {
     results.push_back(pool.TakeOldest());
     add();
   }

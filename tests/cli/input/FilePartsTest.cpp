@@ -100,8 +100,9 @@ TEST(FileParts, PartsOnThreadsGiveTheWholeTextsResult) {
   EXPECT_GT(parts, 600U * 3) << "most texts are cut into several parts";
 }
 
-// Detection's four checks over parts read in blocks on threads, merged in
-// order, find what they find over the whole text at once: the first NUL and
+// Detection's four checks over parts (from a line start each) read in
+// blocks on threads, merged in order, find what they find over the whole
+// text at once: the first NUL and
 // UTF-8 fault, whether cp932 and EUC-JP hold, and the first byte above 0x7F.
 TEST(FileParts, DetectionInPartsAgreesWithOneCheckOfTheWhole) {
   // ASCII, line ends, NUL, UTF-8 leads and continuations, cp932 and EUC-JP
@@ -122,11 +123,10 @@ TEST(FileParts, DetectionInPartsAgreesWithOneCheckOfTheWhole) {
     cli::TContentChecks whole;
     whole.Take(0, bytes, true);
     const auto end = static_cast<off_t>(bytes.size());
-    const std::vector<off_t> starts = cli::CutIntoParts(file.Fd(), 0, end, {pick(1, 12), pick(1, 12)});
     cli::TContentFaults parts;
     for (const cli::TContentChecks& part : cli::CheckParts<cli::TContentChecks>(
-             file.Fd(), starts, end, static_cast<unsigned>(pick(1, 4)), [] { return cli::TContentChecks(); },
-             pick(1, 9))) {
+             file.Fd(), 0, end, static_cast<unsigned>(pick(1, 4)), [] { return cli::TContentChecks(); },
+             {pick(1, 12), 4}, pick(1, 9))) {
       parts.Then(part.Faults());
     }
     const cli::TContentFaults want = whole.Faults();
