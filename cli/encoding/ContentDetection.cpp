@@ -51,12 +51,19 @@ const TEucJpChecker kEucJp;
 
 }  // namespace
 
-// 16 bytes at a time.
+// 64 bytes at a time while none is found: an ASCII text is searched
+// through, alongside the checks.
 std::size_t FindFirstHigh(std::string_view bytes) {
+  const auto load = [&bytes](std::size_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+  };
   std::size_t i = 0;
+  for (; i + 64 <= bytes.size(); i += 64) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(load(i), load(i + 16)), _mm_or_si128(load(i + 32), load(i + 48)));
+    if (_mm_movemask_epi8(any) != 0) break;
+  }
   for (; i + 16 <= bytes.size(); i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
-    if (const int high = _mm_movemask_epi8(block)) return i + static_cast<std::size_t>(__builtin_ctz(high));
+    if (const int high = _mm_movemask_epi8(load(i))) return i + static_cast<std::size_t>(__builtin_ctz(high));
   }
   for (; i < bytes.size(); ++i) {
     if (static_cast<unsigned char>(bytes[i]) > 0x7F) return i;
