@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # The tool's layers include only downward: each folder of cli/ may include
-# the folders listed after it here, and none the plug-in's own headers
-# (app/ reaches the edits and encodings only through input/, which plans
-# each input);
-# edit/ and lines/ may use the engine's header-only templates. Prints every
-# include that breaks the order.
+# the folders listed after it here, and none the plug-in's own headers;
+# edit/ and lines/ may use the engine's header-only templates. app/ reaches
+# the edits and encodings only through input/, which plans each input.
+# Prints every include that breaks the order.
 #   tests/cli/layers.sh CLI_FOLDER
 set -euo pipefail
 cli=$1
