@@ -168,16 +168,18 @@ void ReadThrough(int fd, off_t from, off_t to,
   }
 }
 
-off_t LineStartFrom(int fd, off_t from, off_t at, off_t end) {
+std::optional<off_t> CheckStartNear(int fd, off_t from, off_t at, off_t end, std::size_t window) {
   if (at <= from) return from;
-  char window[4096];
-  while (at < end) {
-    const std::size_t got = ReadAt(fd, window, static_cast<std::size_t>(std::min<off_t>(end - at, sizeof window)), at);
+  char bytes[4096];
+  for (const off_t last = std::min<off_t>(end, at + static_cast<off_t>(window)); at < last;) {
+    const std::size_t got = ReadAt(fd, bytes, static_cast<std::size_t>(std::min<off_t>(last - at, sizeof bytes)), at);
     if (got == 0) break;
-    if (const void* lf = std::memchr(window, '\n', got)) return at + (static_cast<const char*>(lf) - window) + 1;
+    for (std::size_t i = 0; i < got; ++i) {
+      if (static_cast<unsigned char>(bytes[i]) < 0x40) return at + static_cast<off_t>(i) + 1;
+    }
     at += static_cast<off_t>(got);
   }
-  return end;
+  return std::nullopt;
 }
 
 std::vector<off_t> CutIntoParts(int fd, off_t from, off_t end, TPartSizes sizes) {

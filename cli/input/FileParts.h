@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -41,29 +42,39 @@ void ReadThrough(int fd, off_t from, off_t to,
                  const std::function<void(std::uint64_t at, std::string_view bytes, bool last)>& take,
                  std::size_t block = std::size_t{1} << 19);
 
-// The first offset in [at, end) just after an LF, where every encoding the
-// checks know starts a character; end when there is none. from when at is
-// from.
-off_t LineStartFrom(int fd, off_t from, off_t at, off_t end);
+// Where a check may start near `at`: just after the first byte below 0x40
+// in the window from `at` (no such byte is ever part of a character that
+// started before it, in UTF-8, cp932 or EUC-JP); nothing when the window
+// holds none. from itself for `at` at or before from.
+std::optional<off_t> CheckStartNear(int fd, off_t from, off_t at, off_t end, std::size_t window);
 
 // Runs checks (a TRunningChecks or TContentChecks, made afresh for each
-// part) over [from, end) in parts of about sizes.part, each from the first
-// line start at or after a multiple of sizes.part, on up to `threads`
-// threads, this one among them: each part's checks in order. The threads
-// find their parts' ends themselves, reading a little past them.
+// part) over [from, end) in parts of about sizes.part, each from a check
+// start near a multiple of sizes.part (CheckStartNear, within sizes.window;
+// a part with none there is taken by the part before it), on up to
+// `threads` threads, this one among them: each part's checks in order.
+// The threads find their parts' bounds themselves.
 template <class Checks>
 std::vector<Checks> CheckParts(int fd, off_t from, off_t end, unsigned threads, const std::function<Checks()>& make,
                                TPartSizes sizes = {}, std::size_t block = std::size_t{1} << 19) {
   threads = std::max(threads, 1U);
   const auto step = static_cast<off_t>(sizes.part);
   const std::size_t parts = threads == 1 ? 1 : static_cast<std::size_t>((end - from + step - 1) / step);
+  auto cut = [&](std::size_t k) { return CheckStartNear(fd, from, from + static_cast<off_t>(k) * step, end, sizes.window); };
   auto part = [&, parts](std::size_t k) {
     Checks checks = make();
-    const off_t begin = LineStartFrom(fd, from, from + static_cast<off_t>(k) * step, end);
-    const off_t stop = k + 1 == parts ? end : LineStartFrom(fd, from, from + static_cast<off_t>(k + 1) * step, end);
-    if (begin < stop) {
+    const std::optional<off_t> begin = cut(k);
+    if (!begin) return checks;
+    off_t stop = end;
+    for (std::size_t next = k + 1; next < parts; ++next) {
+      if (const std::optional<off_t> start = cut(next)) {
+        stop = *start;
+        break;
+      }
+    }
+    if (*begin < stop) {
       ReadThrough(
-          fd, begin, stop,
+          fd, *begin, stop,
           [&checks](std::uint64_t at, std::string_view bytes, bool last) { checks.Take(at, bytes, last); }, block);
     }
     return checks;
