@@ -1,8 +1,8 @@
 #include "input/FileInput.h"
 
 #include <algorithm>
-#include <memory>
 #include <climits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -97,7 +97,9 @@ TChecked CheckKnown(const TRegion& region, const TDetectedEncoding& encoding, co
   const TEncodingKind kind = encoding.encoding.kind;
   const bool utf16 = kind == TEncodingKind::Utf16LE || kind == TEncodingKind::Utf16BE;
   // A cut unit is told before any other fault.
-  if (utf16 && (region.Length() - encoding.bomSize) % 2 != 0) throw TDecodeError("truncated UTF-16 code unit", region.Length() - 1);
+  if (utf16 && (region.Length() - encoding.bomSize) % 2 != 0) {
+    throw TDecodeError("truncated UTF-16 code unit", region.Length() - 1);
+  }
   const TUtf8Checker utf8(options.lines.has_value());
   const TUtf16Checker utf16Checker(kind == TEncodingKind::Utf16BE ? TByteOrder::Big : TByteOrder::Little);
   const TCp932Checker cp932;
