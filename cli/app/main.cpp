@@ -9,49 +9,133 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/HelpText.h"
+#include "app/NearestWords.h"
 #include "app/Runner.h"
 
 namespace {
 
-// The words as given; an option that was given has a count above 0, also
-// when its value is empty.
+// The words as given. The parser only sorts them: it takes every option's
+// value as a word and refuses nothing but options it does not know, so
+// that each refusal below is in the tool's words.
 struct TArguments {
   std::string operation;
-  std::string max;
-  std::string lines;
-  std::string encoding;
-  bool inPlace = false;
-  bool check = false;
-  bool help = false;
   std::vector<std::string> files;
-  CLI::Option* maxOption = nullptr;
-  CLI::Option* linesOption = nullptr;
-  CLI::Option* encodingOption = nullptr;
+  CLI::Option* help = nullptr;
+  CLI::Option* inPlace = nullptr;
+  CLI::Option* check = nullptr;
+  CLI::Option* version = nullptr;
+  CLI::Option* max = nullptr;
+  CLI::Option* lines = nullptr;
+  CLI::Option* encoding = nullptr;
 };
 
-// Options are checked here, not by the parser: it would let " 2" or 0x2
-// through as numbers and drop empty values.
-void DeclareArguments(CLI::App& app, TArguments& args) {
-  app.set_help_flag();
-  app.add_flag("-h,--help", args.help);
-  app.add_option("operation", args.operation);
-  app.add_option("files", args.files);
-  args.maxOption = app.add_option("--max", args.max);
-  app.add_flag("-i,--in-place", args.inPlace);
-  app.add_flag("--check", args.check)->excludes("--in-place");
-  args.linesOption = app.add_option("--lines", args.lines);
-  args.encodingOption = app.add_option("--encoding", args.encoding);
-  app.set_version_flag("--version", "gapwright " GAPWRIGHT_VERSION);
+// An option that takes a value: given without one (at the end, before
+// another option, or as --max=) its value is empty, as when given an empty
+// word; given twice, it counts two.
+CLI::Option* AddValueOption(CLI::App& app, const std::string& name) {
+  return app.add_option(name)->expected(0, 1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
-// Thrown for arguments that parse but do not fit together.
+void DeclareArguments(CLI::App& app, TArguments& args) {
+  app.set_help_flag();
+  args.help = app.add_flag("-h,--help");
+  app.add_option("operation", args.operation);
+  app.add_option("files", args.files);
+  args.max = AddValueOption(app, "--max");
+  args.inPlace = app.add_flag("-i,--in-place");
+  args.check = app.add_flag("--check");
+  args.lines = AddValueOption(app, "--lines");
+  args.encoding = AddValueOption(app, "--encoding");
+  args.version = app.add_flag("--version");
+}
+
+// Thrown for arguments the tool refuses, with what it wants instead.
 struct TUsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
 bool Given(const CLI::Option* option) { return option->count() > 0; }
+
+// "delete (1), collapse (2), ..." as the operation names take their codes.
+std::string OperationList() {
+  std::string list;
+  const std::vector<std::string_view> names = cli::OperationNameList();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
+    list += names[i];
+    const auto code = cli::OperationCodeByName(names[i]);
+    list += *code == cli::TOperation::kLimitCode ? " --max N" : " (" + std::to_string(*code) + ")";
+  }
+  return list;
+}
+
+// "; did you mean X?" when a known word is near the typed one.
+std::string Suggestion(std::string_view typed, const std::vector<std::string_view>& known) {
+  const std::vector<std::string_view> nearest = cli::NearestWords(typed, known);
+  if (nearest.empty()) return "";
+  std::string text = "; did you mean ";
+  for (std::size_t i = 0; i < nearest.size(); ++i) {
+    if (i > 0) text += " or ";
+    text += nearest[i];
+  }
+  return text + "?";
+}
+
+// A word that names no operation, with the operations to choose from.
+TUsageError NotAnOperation(const std::string& what, const std::string& word) {
+  return TUsageError(what + Suggestion(word, cli::OperationNameList()) +
+                     "\ngapwright: the operations are " + OperationList());
+}
+
+// The first word that looked like an option but is none (the parser keeps
+// them in the order given).
+std::string UnknownOption(const std::vector<std::string>& remaining) {
+  const std::vector<std::string_view> options = {"--in-place", "--check", "--lines", "--encoding",
+                                                 "--max",      "--help",  "--version"};
+  for (const std::string& word : remaining) {
+    if (word == "--") continue;
+    return "unknown option '" + word + "'" + Suggestion(word.substr(0, word.find('=')), options);
+  }
+  return "unknown option";
+}
+
+// -i, --check, -h and --version go alone: --check=no would read as --check.
+void CheckSwitch(const CLI::Option* option) {
+  for (const std::string& value : option->results()) {
+    if (value != "true") throw TUsageError(option->get_name() + " takes no value, not '" + value + "'");
+  }
+}
+
+// The one value of an option that was given; `wants` says what it takes.
+std::string ValueOf(const CLI::Option* option, const std::string& wants) {
+  if (option->count() > 1) throw TUsageError(option->get_name() + " can be given only once");
+  if (option->results().empty() || option->results().front().empty()) {
+    throw TUsageError(option->get_name() + " needs " + wants);
+  }
+  return option->results().front();
+}
+
+// Invariant: the value of each option that was given is non-empty.
+struct TValues {
+  std::string max;
+  std::string lines;
+  std::string encoding;
+};
+
+// The checks the parser would make, in the tool's words.
+TValues CheckedWords(const TArguments& args) {
+  for (const CLI::Option* option : {args.help, args.inPlace, args.check, args.version}) CheckSwitch(option);
+  TValues values;
+  if (Given(args.max)) values.max = ValueOf(args.max, "a number of lines");
+  if (Given(args.lines)) values.lines = ValueOf(args.lines, "a range of lines, such as 3:10");
+  if (Given(args.encoding)) values.encoding = ValueOf(args.encoding, "a name, such as cp932");
+  if (Given(args.check) && Given(args.inPlace)) throw TUsageError("--check and --in-place cannot be given together");
+  return values;
+}
 
 // A plain decimal count that fits: no sign, no spaces, no base prefix.
 std::optional<std::size_t> ParseCount(const std::string& text) {
@@ -64,37 +148,36 @@ std::optional<std::size_t> ParseCount(const std::string& text) {
   return count;
 }
 
-cli::TOperation OperationOf(const TArguments& args) {
-  if (args.operation.empty()) throw TUsageError("no operation given (one of " + cli::OperationNames() + ")");
+cli::TOperation OperationOf(const TArguments& args, const TValues& values) {
+  if (args.operation.empty()) throw NotAnOperation("no operation given", "");
   const auto code = cli::OperationCodeByName(args.operation);
-  if (!code) throw TUsageError("unknown operation '" + args.operation + "' (one of " + cli::OperationNames() + ")");
+  if (!code) throw NotAnOperation("unknown operation '" + args.operation + "'", args.operation);
   cli::TOperation op{*code, 0};
-  if (op.IsLimit() != Given(args.maxOption)) {
+  if (op.IsLimit() != Given(args.max)) {
     throw TUsageError(op.IsLimit() ? "limit needs --max N" : "--max goes only with limit");
   }
   if (op.IsLimit()) {
-    const auto max = ParseCount(args.max);
-    if (!max) throw TUsageError("--max takes a decimal count of lines, 0 or more, not '" + args.max + "'");
+    const auto max = ParseCount(values.max);
+    if (!max) throw TUsageError("--max takes a decimal count of lines, 0 or more, not '" + values.max + "'");
     op.max = *max;
   }
   return op;
 }
 
-cli::TRunOptions OptionsOf(const TArguments& args) {
+cli::TRunOptions OptionsOf(const TArguments& args, const TValues& values) {
   cli::TRunOptions options;
   cli::TInputOptions& input = options.input;
-  input.op = OperationOf(args);
-  if (Given(args.linesOption)) {
-    input.lines = cli::ParseLineRange(args.lines);
-    if (!input.lines) throw TUsageError("--lines takes A:B with 1 <= A <= B, not '" + args.lines + "'");
+  input.op = OperationOf(args, values);
+  if (Given(args.lines)) {
+    input.lines = cli::ParseLineRange(values.lines);
+    if (!input.lines) throw TUsageError("--lines takes A:B with 1 <= A <= B, not '" + values.lines + "'");
   }
-  if (Given(args.encodingOption)) {
-    if (args.encoding.empty()) throw TUsageError("--encoding needs a name, such as cp932");
-    input.encoding = cli::EncodingByName(args.encoding);
-    if (!input.encoding) throw TUsageError("unknown encoding '" + args.encoding + "'");
+  if (Given(args.encoding)) {
+    input.encoding = cli::EncodingByName(values.encoding);
+    if (!input.encoding) throw TUsageError("unknown encoding '" + values.encoding + "'");
   }
-  options.inPlace = args.inPlace;
-  input.check = args.check;
+  options.inPlace = Given(args.inPlace);
+  input.check = Given(args.check);
   options.files = args.files;
   if (options.inPlace && (options.files.empty() || std::find(options.files.begin(), options.files.end(), "-") != options.files.end())) {
     throw TUsageError("--in-place needs files, not standard input");
@@ -110,12 +193,12 @@ cli::TExitCode ShowHelp(const std::string& topic) {
     return cli::exitOk;
   }
   const auto text = cli::OperationHelpAsText(topic);
-  if (!text) throw TUsageError("no help on '" + topic + "': not an operation (one of " + cli::OperationNames() + ")");
+  if (!text) throw NotAnOperation("no help on '" + topic + "': not an operation", topic);
   std::cout << *text;
   return cli::exitOk;
 }
 
-bool AsksForHelp(const TArguments& args) { return args.help || args.operation == "help"; }
+bool AsksForHelp(const TArguments& args) { return Given(args.help) || args.operation == "help"; }
 
 std::string HelpTopic(const TArguments& args) {
   if (args.operation != "help") return args.operation;
@@ -136,14 +219,20 @@ int main(int argc, char** argv) {
   DeclareArguments(app, args);
   try {
     app.parse(argc, argv);
+  } catch (const CLI::ExtrasError&) {
+    return UsageError(UnknownOption(app.remaining()));
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);  // --version
-    return UsageError(e.what());
+    return UsageError(e.what());  // none is known to come; in the parser's words then
   }
   cli::TRunOptions options;
   try {
+    const TValues values = CheckedWords(args);
+    if (Given(args.version)) {
+      std::cout << "gapwright " GAPWRIGHT_VERSION "\n";
+      return cli::exitOk;
+    }
     if (AsksForHelp(args)) return ShowHelp(HelpTopic(args));
-    options = OptionsOf(args);
+    options = OptionsOf(args, values);
   } catch (const TUsageError& e) {
     return UsageError(e.what());
   }

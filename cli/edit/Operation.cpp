@@ -34,12 +34,9 @@ std::optional<std::uint8_t> OperationCodeByName(std::string_view name) {
   return std::nullopt;
 }
 
-std::string OperationNames() {
-  std::string names;
-  for (const TNamedCode& named : kNames) {
-    if (!names.empty()) names += ", ";
-    names += named.name;
-  }
+std::vector<std::string_view> OperationNameList() {
+  std::vector<std::string_view> names;
+  for (const TNamedCode& named : kNames) names.push_back(named.name);
   return names;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cli {
 
@@ -21,7 +22,8 @@ struct TOperation {
 // "delete" ... "empty-whitespace", "1" ... "6" or "limit"; nothing for other words.
 std::optional<std::uint8_t> OperationCodeByName(std::string_view name);
 
-// The names, for the help text.
-std::string OperationNames();
+// The names, in the order of their codes: delete (1) ... empty-whitespace
+// (6), then limit.
+std::vector<std::string_view> OperationNameList();
 
 }  // namespace cli

@@ -1,9 +1,14 @@
 #include "encoding/Iconv.h"
 
+#include <iconv.h>
+
 #include <cerrno>
+#include <type_traits>
 #include <utility>
 
 namespace cli {
+
+static_assert(std::is_same_v<iconv_t, void*>, "TIconv keeps the descriptor as void*");
 
 TIconv::TIconv(const std::string& to, const std::string& from)
     : handle_(iconv_open(to.c_str(), from.c_str())) {

@@ -1,7 +1,6 @@
-// A conversion between two encodings through glibc iconv.
+// A conversion between two encodings: glibc iconv on Linux; on Windows,
+// Windows' code pages and the tool's own UTF-16 and UTF-32 (IconvWindows.cpp).
 #pragma once
-
-#include <iconv.h>
 
 #include <cstddef>
 #include <stdexcept>
@@ -24,10 +23,11 @@ struct TConversion {
   bool incomplete = false;  // stopped at a character cut off by the input's end
 };
 
-// Owns one iconv descriptor. Invariant: handle_ is a valid descriptor.
+// Owns one converter. Invariant: handle_ is a valid iconv_t (on Windows,
+// the converter IconvWindows.cpp made).
 class TIconv {
  public:
-  // Throws std::invalid_argument when iconv knows neither name.
+  // Throws std::invalid_argument when either name is unknown.
   TIconv(const std::string& to, const std::string& from);
   ~TIconv();
   TIconv(const TIconv&) = delete;
@@ -39,10 +39,10 @@ class TIconv {
   TConversion TryConvert(std::string_view in);
 
  private:
-  iconv_t handle_;
+  void* handle_;
 };
 
-// True when iconv can convert between the named encoding and UTF-8.
+// True when the named encoding converts to and from UTF-8.
 bool IconvKnows(const std::string& name);
 
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace cli {
@@ -22,6 +23,8 @@ enum TSlotState : int { slotFree, slotWriting, slotArmed };
 std::atomic<int> g_states[kMaxRemovedOnSignal];
 char g_paths[kMaxRemovedOnSignal][PATH_MAX];
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the states");
+
+sigset_t& Mask(unsigned char* saved) { return *std::launder(reinterpret_cast<sigset_t*>(saved)); }
 
 void RemoveAndEnd(int sig) {
   for (std::size_t k = 0; k < kMaxRemovedOnSignal; ++k) {
@@ -78,11 +81,13 @@ TRemoveOnSignal::~TRemoveOnSignal() { g_states[slot_].store(slotFree); }
 
 TBlockedEndSignals::TBlockedEndSignals() {
   const sigset_t set = EndSignalSet();
-  pthread_sigmask(SIG_BLOCK, &set, &saved_);
+  static_assert(sizeof saved_ >= sizeof(sigset_t) && alignof(sigset_t) <= 8, "saved_ holds a sigset_t");
+  new (saved_) sigset_t;
+  pthread_sigmask(SIG_BLOCK, &set, &Mask(saved_));
 }
 
 TBlockedEndSignals::~TBlockedEndSignals() {
-  pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  pthread_sigmask(SIG_SETMASK, &Mask(saved_), nullptr);
 }
 
 }  // namespace cli

@@ -1,8 +1,7 @@
-// Removes files when SIGINT, SIGTERM or SIGHUP ends the process: the
-// temporary files of -i must not outlive an interrupted run.
+// Removes files when SIGINT, SIGTERM or SIGHUP ends the process (on
+// Windows: Ctrl+C, Ctrl+Break or the console closing): the temporary files
+// of -i must not outlive an interrupted run.
 #pragma once
-
-#include <signal.h>
 
 #include <cstddef>
 #include <string>
@@ -28,7 +27,9 @@ class TRemoveOnSignal {
 };
 
 // Keeps SIGINT, SIGTERM and SIGHUP from this thread while it lives, so that
-// creating or renaming a registered file is one step for the handler.
+// creating or renaming a registered file is one step for the handler. On
+// Windows the handler runs on a thread of its own and waits for the object
+// to go instead.
 class TBlockedEndSignals {
  public:
   TBlockedEndSignals();
@@ -37,7 +38,9 @@ class TBlockedEndSignals {
   TBlockedEndSignals& operator=(const TBlockedEndSignals&) = delete;
 
  private:
-  sigset_t saved_;  // the thread's mask before
+  // The thread's mask before, a sigset_t (RemoveOnSignal.cpp checks the
+  // size), kept here so that the header needs no POSIX one.
+  alignas(8) unsigned char saved_[128];
 };
 
 }  // namespace cli

@@ -49,8 +49,12 @@ def numbers(most):
 
 
 def try_plugin(args, clone):
+    if args == ["--stop"]:
+        return None
+    if args[:1] == ["--encoding"]:
+        args = args[2:]
     if len(args) not in (1, 2):
-        return "takes FILE [OPERATION]"
+        return "takes [--encoding NAME] FILE [OPERATION], or --stop"
     if not os.path.isfile(os.path.join(clone, args[0])):
         return f"{args[0]}: no such file in the clone"
     if len(args) == 2 and args[1] not in OPERATIONS:

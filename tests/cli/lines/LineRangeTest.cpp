@@ -146,6 +146,7 @@ std::u16string Expected(std::u16string_view text, const cli::TOperation& op, std
 // past the end. Every tenth text is long, so that line ends are counted a
 // block at a time.
 TEST(LineRangeWalk, IsThePluginsCommandOnTheSelectedLines) {
+  if (clitest::kNoPluginCommand) GTEST_SKIP() << clitest::kNoPluginCommand;
   std::mt19937 rng(13);
   auto pick = [&rng](std::int32_t from, std::int32_t to) {
     return std::uniform_int_distribution<std::int32_t>(from, to)(rng);

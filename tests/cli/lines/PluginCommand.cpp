@@ -6,6 +6,9 @@
 #include "StandIn.h"
 
 namespace clitest {
+
+const char* const kNoPluginCommand = nullptr;
+
 namespace {
 
 // The menu answers `code` for as long as this object lives.

@@ -14,4 +14,8 @@ namespace clitest {
 // would take for the whole document: the text comes back as it is.
 std::u16string CommandOnLines(std::u16string_view text, std::uint8_t code, std::int32_t first, std::int32_t last);
 
+// Null where CommandOnLines runs; else why it cannot, for the tests that
+// need it to skip with.
+extern const char* const kNoPluginCommand;
+
 }  // namespace clitest
