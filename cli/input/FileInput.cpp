@@ -25,6 +25,9 @@ namespace {
 constexpr std::size_t kFileReadSize = std::size_t{1} << 19;
 // Files from this size on are checked and edited on several threads.
 constexpr std::int64_t kThreadedSize = std::int64_t{1} << 24;
+// A check's part on a thread: larger than an edit's, since it keeps
+// nothing in flight.
+constexpr TPartSizes kCheckParts{std::size_t{1} << 20, std::size_t{1} << 16};
 
 // The file [start, end): offsets the sink and messages use count from start.
 struct TRegion {
@@ -75,7 +78,7 @@ std::uint64_t Relative(std::uint64_t offset, const TRegion& region) {
 TDetectedEncoding DetectInParts(const TRegion& region, off_t body, unsigned threads) {
   TContentFaults faults;
   const auto parts =
-      CheckParts<TContentChecks>(region.fd, body, region.end, threads, [] { return TContentChecks(); });
+      CheckParts<TContentChecks>(region.fd, body, region.end, threads, [] { return TContentChecks(); }, kCheckParts);
   for (const TContentChecks& part : parts) faults.Then(part.Faults());
   for (auto field : {&TContentFaults::nul, &TContentFaults::utf8, &TContentFaults::cp932, &TContentFaults::eucJp,
                      &TContentFaults::firstHigh}) {
@@ -114,7 +117,7 @@ TChecked CheckKnown(const TRegion& region, const TDetectedEncoding& encoding, co
          TRunningChecks checks;
          checks.Add(checker);
          return checks;
-       })) {
+       }, kCheckParts)) {
     if (part.Fault(0) == TRunningChecks::kNone) continue;
     fault = Relative(part.Fault(0), region);
     what = part.What(0);
