@@ -63,6 +63,7 @@ std::unique_ptr<TTempFile> EditInPlace(const TRewritableFile& file, const TInput
   std::string detected;
   // A rewritable file is a regular file kept on a disk: its length is known.
   if (!EditFile(file.Fd(), 0, file.FileState(), options, sink, detected)) return nullptr;
+  sink.Drain();
   // Output that only ends early is the file's start.
   if (!rewrite.Started()) rewrite.Start(sink.Taken());
   return rewrite.Finish();

@@ -19,9 +19,10 @@ void TBufferedSink::Put(std::string_view piece) {
   }
   taken_ += piece.size();
   if (same_ && !TakesUnchanged()) return;
-  if (piece.size() < kShortPiece) return Gather(piece);
-  if (pieces_.size() == IOV_MAX) Flush();
+  if (piece.size() < shortPiece_) return Gather(piece);
+  if (pieces_.size() == IOV_MAX) Drain();
   pieces_.push_back({const_cast<char*>(piece.data()), piece.size()});
+  referenced_ = true;
 }
 
 // Unchanged stretches point into the input itself; others are compared.
@@ -44,14 +45,14 @@ bool TBufferedSink::SameAsInput(std::string_view piece) {
 }
 
 void TBufferedSink::Gather(std::string_view piece) {
-  if (!block_) block_ = std::make_unique_for_overwrite<char[]>(kBlockSize);
+  if (!block_) block_ = std::make_unique_for_overwrite<char[]>(blockSize_);
   // The stretch of the block that the last piece ended grows; a new stretch
   // needs an iovec of its own. Flushing empties both the block and the list.
   const auto extends = [this] {
     return !pieces_.empty() &&
            static_cast<char*>(pieces_.back().iov_base) + pieces_.back().iov_len == block_.get() + gathered_;
   };
-  if (gathered_ + piece.size() > kBlockSize || (!extends() && pieces_.size() == IOV_MAX)) Flush();
+  if (gathered_ + piece.size() > blockSize_ || (!extends() && pieces_.size() == IOV_MAX)) Drain();
   char* at = block_.get() + gathered_;
   std::memcpy(at, piece.data(), piece.size());
   if (extends()) {
@@ -63,9 +64,16 @@ void TBufferedSink::Gather(std::string_view piece) {
 }
 
 void TBufferedSink::Flush() {
+  // Copies alone may wait for more; pieces of the callers' memory may not.
+  if (holdOnFlush_ && !referenced_ && 2 * gathered_ < blockSize_) return;
+  Drain();
+}
+
+void TBufferedSink::Drain() {
   if (!pieces_.empty()) Deliver(pieces_.data(), pieces_.size());
   pieces_.clear();
   gathered_ = 0;
+  referenced_ = false;
 }
 
 void WriteOutput(std::string_view bytes) {

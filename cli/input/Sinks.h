@@ -22,17 +22,24 @@ namespace cli {
 // Reads up to size bytes of the input from offset `at` into `into`; how many.
 using TInputReadAt = std::function<std::size_t(std::uint64_t at, char* into, std::size_t size)>;
 
-// Invariant: pieces_ point into memory the callers keep until Flush, or into
-// block_[0, gathered_); while same_ holds, the first taken_ bytes put equal
+// Invariant: pieces_ point into memory the callers keep until Flush (then
+// referenced_ is set), or into block_[0, gathered_); while same_ holds, the first taken_ bytes put equal
 // the input's first taken_ bytes.
 class TBufferedSink : public TStreamSink {
  public:
-  TBufferedSink() = default;
+  // Pieces shorter than shortPiece are copied into a block of blockSize;
+  // with holdOnFlush, a Flush that finds every piece copied keeps them
+  // until the block is half full (Drain delivers the rest).
+  explicit TBufferedSink(std::size_t shortPiece = kShortPiece, std::size_t blockSize = kBlockSize,
+                         bool holdOnFlush = false)
+      : shortPiece_(shortPiece), blockSize_(blockSize), holdOnFlush_(holdOnFlush) {}
   TBufferedSink(const TBufferedSink&) = delete;
   TBufferedSink& operator=(const TBufferedSink&) = delete;
 
   void Put(std::string_view piece) final;
   void Flush() final;
+  // Delivers everything held.
+  void Drain();
 
   // The input that coming pieces are made from: its bytes from offset `at`.
   // Bytes of the input outside it are read through readAt, when the input
@@ -79,9 +86,13 @@ class TBufferedSink : public TStreamSink {
   bool SameAsInput(std::string_view piece);
   void Gather(std::string_view piece);
 
+  std::size_t shortPiece_;
+  std::size_t blockSize_;
+  bool holdOnFlush_;
   std::vector<iovec> pieces_;
   std::unique_ptr<char[]> block_;
   std::size_t gathered_ = 0;
+  bool referenced_ = false;  // a piece of pieces_ points outside the block
   std::uint64_t taken_ = 0;
   bool same_ = true;
   std::uint64_t base_ = 0;
@@ -143,10 +154,12 @@ class TStringOutput final : public TBufferedSink {
 class TFileRewrite;
 
 // -i: the output goes into the rewrite once it differs from the file; a
-// text that does not change writes nothing.
+// text that does not change writes nothing. Writes into a new file go in
+// blocks of at least 1 MiB: one call for each part edited would cost more.
 class TRewriteSink final : public TBufferedSink {
  public:
-  explicit TRewriteSink(TFileRewrite& rewrite) : rewrite_(rewrite) {}
+  explicit TRewriteSink(TFileRewrite& rewrite)
+      : TBufferedSink(std::size_t{1} << 16, std::size_t{1} << 21, true), rewrite_(rewrite) {}
 
  protected:
   void Deliver(iovec* pieces, std::size_t count) override;
