@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "edit/CodeUnits.h"
 #include "encoding/ByteCheck.h"
 #include "encoding/Iconv.h"
 #include "encoding/Utf.h"
@@ -134,7 +135,7 @@ std::string_view FullWidthSpaceOf(TEncodingKind kind) {
   switch (kind) {
     case TEncodingKind::Cp932: return kCp932.fullWidthSpace;
     case TEncodingKind::EucJp: return kEucJp.fullWidthSpace;
-    default: return "\xE3\x80\x80";
+    default: return TByteUnits::kFullWidthSpace;
   }
 }
 
