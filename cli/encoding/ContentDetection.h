@@ -34,6 +34,9 @@ class TRunningChecks {
   const char* What(std::size_t k) const { return checks_[k].what; }
   // The first byte above 0x7F; kNone when none was seen.
   std::uint64_t FirstHigh() const { return firstHigh_; }
+  // Tells what a search of the caller's found: no byte above 0x7F before
+  // `to`, or the first at firstHigh.
+  void Searched(std::uint64_t to, std::uint64_t firstHigh);
 
  private:
   struct TCheck {
@@ -50,6 +53,9 @@ class TRunningChecks {
 
 // The first byte above 0x7F in bytes, or npos.
 std::size_t FindFirstHigh(std::string_view bytes);
+// The first byte that is NUL or above 0x7F, or npos: one pass for both
+// searches while a text is plain ASCII.
+std::size_t FindNulOrHigh(std::string_view bytes);
 
 // What content detection found in a text: the first fault of each reading
 // and the first byte above 0x7F (kNone where none).
@@ -67,14 +73,19 @@ struct TContentFaults {
 
 // The four checks of content detection (NUL, UTF-8, and from the first byte
 // above 0x7F on, cp932 and EUC-JP) over a text that comes in parts.
+// Invariant: no NUL lies before nulFrom_, unless nul_ is set.
 class TContentChecks {
  public:
   TContentChecks();
-  void Take(std::uint64_t at, std::string_view text, bool last) { checks_.Take(at, text, last); }
+  void Take(std::uint64_t at, std::string_view text, bool last);
   TContentFaults Faults() const;
 
  private:
+  void FindNul(std::uint64_t at, std::string_view text);
+
   TRunningChecks checks_;
+  std::uint64_t nul_ = TRunningChecks::kNone;
+  std::uint64_t nulFrom_ = 0;
 };
 
 // The encoding for what detection found. head: the text's start (a NUL's

@@ -144,11 +144,16 @@ void RefuseReadingDifference(const TRegion& region, off_t from, const TInputOpti
   TReadingDifference difference(options.op, static_cast<std::uint64_t>(range.first), static_cast<std::uint64_t>(range.last));
   if (!difference.Matters()) return;
   auto seen = static_cast<std::uint64_t>(from);
-  ReadThrough(region.fd, from, region.end, [&](std::uint64_t at, std::string_view bytes, bool) {
-    const std::uint64_t line = difference.Take(bytes.substr(seen - at));
-    seen = at + bytes.size();
-    if (line != 0) throw std::runtime_error(ReadingDifferenceMessage(line));
-  });
+  constexpr std::size_t kBlock = std::size_t{1} << 18;
+  std::vector<char> buffer(kBlock + TRunningChecks::kOverlap);
+  ReadThrough(
+      region.fd, from, region.end,
+      [&](std::uint64_t at, std::string_view bytes, bool) {
+        const std::uint64_t line = difference.Take(bytes.substr(seen - at));
+        seen = at + bytes.size();
+        if (line != 0) throw std::runtime_error(ReadingDifferenceMessage(line));
+      },
+      buffer.data(), kBlock);
 }
 
 // How a file is read: held whole in memory, or checked (its encoding found)

@@ -17,27 +17,6 @@
 namespace cli {
 namespace {
 
-// Anonymous memory mapped and filled with pages at once: on a virtual
-// machine a page faulted in on first touch costs many times its copy.
-class TMappedMemory {
- public:
-  explicit TMappedMemory(std::size_t size) : size_(size) {
-    void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED) throw std::bad_alloc();
-    base_ = static_cast<char*>(base);
-    madvise(base_, size_, MADV_HUGEPAGE);        // fewer, larger pages where the kernel allows
-    madvise(base_, size_, MADV_POPULATE_WRITE);  // where it fails, pages come on first touch
-  }
-  ~TMappedMemory() { munmap(base_, size_); }
-  TMappedMemory(const TMappedMemory&) = delete;
-  TMappedMemory& operator=(const TMappedMemory&) = delete;
-  char* At(std::size_t offset) const { return base_ + offset; }
-
- private:
-  char* base_ = nullptr;
-  std::size_t size_;
-};
-
 // A part's memory, used again for later parts.
 struct TPartMemory {
   char* bytes = nullptr;  // room for capacity bytes: a slot of the pool's mapping, or own
@@ -50,10 +29,10 @@ struct TPartMemory {
 // that holds one.
 class TMemoryPool {
  public:
-  TMemoryPool(std::size_t slots, std::size_t slotSize) : mapping_(slots * slotSize) {
+  TMemoryPool(std::size_t slots, std::size_t slotSize) : mapping_(slots, slotSize) {
     for (std::size_t k = 0; k < slots; ++k) {
       auto memory = std::make_unique<TPartMemory>();
-      memory->bytes = mapping_.At(k * slotSize);
+      memory->bytes = mapping_.Slot(k);
       memory->capacity = slotSize;
       free_.push_back(std::move(memory));
     }
@@ -72,7 +51,7 @@ class TMemoryPool {
   }
 
  private:
-  TMappedMemory mapping_;
+  TSlotMemory mapping_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<TPartMemory>> free_;
 };
@@ -146,26 +125,35 @@ std::size_t FirstCut(std::string_view bytes) {
 }
 
 void ReadThrough(int fd, off_t from, off_t to,
-                 const std::function<void(std::uint64_t at, std::string_view bytes, bool last)>& take,
-                 std::size_t blockSize) {
+                 const std::function<void(std::uint64_t at, std::string_view bytes, bool last)>& take, char* buffer,
+                 std::size_t block) {
   constexpr std::size_t kOverlap = TRunningChecks::kOverlap;
-  // Kept for the thread's next part: fresh pages cost more than a small part.
-  static thread_local std::vector<char> buffer;
-  const std::size_t block = static_cast<std::size_t>(std::min<off_t>(to - from, static_cast<off_t>(blockSize)));
-  if (buffer.size() < block + kOverlap) buffer.resize(block + kOverlap);
   std::size_t kept = 0;  // bytes of the block before, moved to the front
   for (off_t at = from;;) {
     const std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(to - at, static_cast<off_t>(block)));
-    const std::size_t got = ReadAt(fd, buffer.data() + kept, wanted, at);
+    const std::size_t got = ReadAt(fd, buffer + kept, wanted, at);
     if (got != wanted) throw TChangedWhileRead();
     at += static_cast<off_t>(got);
     const bool last = at == to;
-    take(static_cast<std::uint64_t>(at) - got - kept, std::string_view(buffer.data(), kept + got), last);
+    take(static_cast<std::uint64_t>(at) - got - kept, std::string_view(buffer, kept + got), last);
     if (last) return;
     const std::size_t keep = std::min(kOverlap, kept + got);
-    std::memmove(buffer.data(), buffer.data() + kept + got - keep, keep);
+    std::memmove(buffer, buffer + kept + got - keep, keep);
     kept = keep;
   }
+}
+
+TSlotMemory::TSlotMemory(std::size_t slots, std::size_t slotSize) : size_(slots * slotSize), slotSize_(slotSize) {
+  if (size_ == 0) return;
+  void* base = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) throw std::bad_alloc();
+  base_ = static_cast<char*>(base);
+  madvise(base_, size_, MADV_HUGEPAGE);        // fewer, larger pages where the kernel allows
+  madvise(base_, size_, MADV_POPULATE_WRITE);  // where it fails, pages come on first touch
+}
+
+TSlotMemory::~TSlotMemory() {
+  if (base_ != nullptr) munmap(base_, size_);
 }
 
 std::optional<off_t> CheckStartNear(int fd, off_t from, off_t at, off_t end, std::size_t window) {
