@@ -34,17 +34,6 @@ std::optional<TEncodingKind> DetectorsJapanese(std::string_view sample, const TU
   return std::nullopt;
 }
 
-// Finds NUL bytes, as a checker of a text that holds none.
-class TNulFinder : public TByteChecker {
- public:
-  TChunkCheck Check(std::string_view bytes, bool) const override {
-    const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
-    if (nul == nullptr) return {};
-    return {static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()), 0, "NUL byte"};
-  }
-};
-
-const TNulFinder kNul;
 const TUtf8Checker kUtf8;
 const TCp932Checker kCp932;
 const TEucJpChecker kEucJp;
@@ -67,6 +56,29 @@ std::size_t FindFirstHigh(std::string_view bytes) {
   }
   for (; i < bytes.size(); ++i) {
     if (static_cast<unsigned char>(bytes[i]) > 0x7F) return i;
+  }
+  return std::string_view::npos;
+}
+
+std::size_t FindNulOrHigh(std::string_view bytes) {
+  const auto load = [&bytes](std::size_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+  };
+  const __m128i zero = _mm_setzero_si128();
+  // High bytes have the sign bit set; a NUL sets it by comparing equal to zero.
+  const auto marks = [&](__m128i v) { return _mm_or_si128(v, _mm_cmpeq_epi8(v, zero)); };
+  std::size_t i = 0;
+  for (; i + 64 <= bytes.size(); i += 64) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(marks(load(i)), marks(load(i + 16))),
+                                     _mm_or_si128(marks(load(i + 32)), marks(load(i + 48))));
+    if (_mm_movemask_epi8(any) != 0) break;
+  }
+  for (; i + 16 <= bytes.size(); i += 16) {
+    if (const int mark = _mm_movemask_epi8(marks(load(i)))) return i + static_cast<std::size_t>(__builtin_ctz(mark));
+  }
+  for (; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b == 0 || b > 0x7F) return i;
   }
   return std::string_view::npos;
 }
@@ -154,6 +166,12 @@ void TRunningChecks::Take(std::uint64_t at, std::string_view text, bool last) {
   }
 }
 
+void TRunningChecks::Searched(std::uint64_t to, std::uint64_t firstHigh) {
+  if (firstHigh_ != kNone) return;
+  firstHigh_ = firstHigh;
+  searched_ = std::max(searched_, to);
+}
+
 void TContentFaults::Then(const TContentFaults& later) {
   for (auto field : {&TContentFaults::nul, &TContentFaults::utf8, &TContentFaults::cp932, &TContentFaults::eucJp,
                      &TContentFaults::firstHigh}) {
@@ -162,14 +180,43 @@ void TContentFaults::Then(const TContentFaults& later) {
 }
 
 TContentChecks::TContentChecks() {
-  checks_.Add(kNul);
   checks_.Add(kUtf8);
   checks_.Add(kCp932, true);
   checks_.Add(kEucJp, true);
 }
 
+void TContentChecks::Take(std::uint64_t at, std::string_view text, bool last) {
+  if (nul_ == TRunningChecks::kNone) FindNul(at, text);
+  checks_.Take(at, text, last);
+}
+
+// NUL and the first byte above 0x7F in one pass until either shows; then
+// NUL alone.
+void TContentChecks::FindNul(std::uint64_t at, std::string_view text) {
+  const std::uint64_t end = at + text.size();
+  std::uint64_t from = std::max(nulFrom_, at);
+  nulFrom_ = end;
+  if (from >= end) return;
+  if (checks_.FirstHigh() == TRunningChecks::kNone) {
+    const std::size_t k = FindNulOrHigh(text.substr(from - at));
+    if (k == std::string_view::npos) {
+      checks_.Searched(end, TRunningChecks::kNone);
+      return;
+    }
+    if (text[from - at + k] == '\0') {
+      nul_ = from + k;
+      return;
+    }
+    checks_.Searched(end, from + k);
+    from += k;
+  }
+  if (const void* nul = std::memchr(text.data() + (from - at), '\0', end - from)) {
+    nul_ = from + static_cast<std::uint64_t>(static_cast<const char*>(nul) - (text.data() + (from - at)));
+  }
+}
+
 TContentFaults TContentChecks::Faults() const {
-  return {checks_.Fault(0), checks_.Fault(1), checks_.Fault(2), checks_.Fault(3), checks_.FirstHigh()};
+  return {nul_, checks_.Fault(0), checks_.Fault(1), checks_.Fault(2), checks_.FirstHigh()};
 }
 
 TJapanesePick PickJapanese(std::string_view sample, const TUchardet& uchardet) {
