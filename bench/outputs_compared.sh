@@ -1,79 +1,87 @@
 #!/usr/bin/env bash
-# Sets two builds of gapwright side by side on the same inputs and lists
-# every run whose standard output, standard error, exit code or rewritten
-# file differs: the benchmark texts (smaller) in UTF-8, UTF-16LE, cp932 and
-# EUC-JP, and the fuzz corpora, under every operation and mode.
-#   bench/outputs_compared.sh OLD NEW [WORK]
-# Prints one line a difference and a count at the end; exits 1 on any.
+# Holds two builds of the tool to the same output, byte for byte: standard
+# output, exit status, messages and files rewritten with -i, on the texts of
+# bench/texts.py (in UTF-8, UTF-16LE and BE with their marks, cp932 and
+# EUC-JP) and on the fuzz corpora, for every operation and every way in:
+# a file, a pipe, -i, --check and --lines. NEW runs at every vector width
+# (GAPWRIGHT_VECTOR_WIDTH), OLD at its own.
+#   bench/outputs_compared.sh OLD NEW [WORKDIR]
+# Prints each difference and a count; exits 1 when any was found.
 set -uo pipefail
-old=$(readlink -f "$1")
-new=$(readlink -f "$2")
+old=$1
+new=$2
 work=${3:-$(mktemp -d)}
-root=$(cd "$(dirname "$0")/.." && pwd)
-mkdir -p "$work/texts" "$work/out"
-t=$work/texts
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$work/texts"
+cd "$work" || exit 2
 
-if [ ! -e "$t/.made" ]; then
-  python3 "$root/bench/texts.py" lines "$t/lines20.txt" 20
-  { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$t/lines20.txt"; } >"$t/lines20.u16le"
-  iconv -f UTF-8 -t CP932 "$t/lines20.txt" >"$t/lines20.cp932"
-  iconv -f UTF-8 -t EUC-JP "$t/lines20.txt" >"$t/lines20.eucjp"
-  head -c 20000 "$t/lines20.cp932" | sed '$d' >"$t/small.cp932"
-  head -c 600000 "$t/lines20.eucjp" | sed '$d' >"$t/medium.eucjp"
-  python3 "$root/bench/texts.py" files "$t/many" 12
-  for f in "$t"/many/*; do mv "$f" "$t/many-$(basename "$f")"; done
-  rmdir "$t/many"
-  python3 "$root/bench/texts.py" repeat "$t/empty5.txt" 5 '\r\n'
-  python3 "$root/bench/texts.py" repeat "$t/crs5.txt" 5 '\r'
-  python3 "$root/bench/texts.py" spaces "$t/spaces.txt" 4
-  for f in "$root"/fuzz/corpus/*/*; do
-    name=$(basename "$(dirname "$f")")-$(basename "$f")
-    cp "$f" "$t/fuzz-$name"
-    tail -c +3 "$f" >"$t/fuzz-$name.body"   # without the targets' two selector bytes
-  done
-  touch "$t/.made"
-fi
+texts=texts
+python3 "$here/texts.py" lines "$texts/lines20.txt" 20       # threaded from its size on
+python3 "$here/texts.py" lines "$texts/lines3.txt" 3
+python3 "$here/texts.py" short "$texts/short.txt" 300000
+python3 "$here/texts.py" million "$texts/million.txt" "$texts/oneline.txt" 2
+python3 "$here/texts.py" repeat "$texts/crs.txt" 1 '\r\r \r\n\t\rx\r'
+python3 "$here/texts.py" repeat "$texts/lfs.txt" 1 '\n\n\n  \nword\n'
+python3 "$here/texts.py" spaces "$texts/spaces.txt" 3
+printf 'a\r\n\r\n' >"$texts/tiny.txt"
+: >"$texts/empty.txt"
+# The small texts in the other encodings.
+for f in lines3 short million crs lfs; do
+  { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$texts/$f.txt"; } >"$texts/$f.utf16le"
+  { printf '\xfe\xff'; iconv -f UTF-8 -t UTF-16BE "$texts/$f.txt"; } >"$texts/$f.utf16be"
+  iconv -f UTF-8 -t CP932 "$texts/$f.txt" >"$texts/$f.cp932" 2>/dev/null || rm -f "$texts/$f.cp932"
+  iconv -f UTF-8 -t EUC-JP "$texts/$f.txt" >"$texts/$f.eucjp" 2>/dev/null || rm -f "$texts/$f.eucjp"
+done
+inputs=("$texts"/*)
+for f in "$here"/../fuzz/corpus/*/*; do inputs+=("$f"); done
 
-ops=("delete" "collapse" "shrink" "double" "grow" "empty-whitespace" "limit --max 0" "limit --max 1" "limit --max 3")
+operations=("delete" "collapse" "shrink" "double" "grow" "empty-whitespace" "limit --max 0" "limit --max 2")
+modes=(file pipe in-place check lines)
+widths=(scalar sse2 avx2)
 differences=0
 runs=0
 
-# run TOOL LABEL MODE OP FILE: the result's bytes in $work/out/LABEL.*
+# Runs the tool (binary $1, width $2) on input $3 in mode $4 with the
+# operation's words after; prints what came of it to the file $5.
 run() {
-  local tool=$1 label=$2 mode=$3 op=$4 file=$5 o=$work/out/$2
+  local tool=$1 width=$2 input=$3 mode=$4 out=$5
+  shift 5
+  local env=()
+  [ -n "$width" ] && env=(GAPWRIGHT_VECTOR_WIDTH="$width")
   case $mode in
-    file) $tool $op "$file" >"$o.out" 2>"$o.err" ;;
-    pipe) cat "$file" | $tool $op >"$o.out" 2>"$o.err" ;;
-    stdin) $tool $op <"$file" >"$o.out" 2>"$o.err" ;;
-    check) $tool $op --check "$file" >"$o.out" 2>"$o.err" ;;
-    inplace)
-      cp "$file" "$work/inplace.txt"
-      $tool $op -i "$work/inplace.txt" >"$o.out" 2>"$o.err"
-      echo "rc $?" >"$o.rc"
-      cat "$work/inplace.txt" >>"$o.out"
+    file) env "${env[@]}" "$tool" "$@" "$input" >"$out.stdout" 2>"$out.stderr" ;;
+    pipe) cat "$input" | env "${env[@]}" "$tool" "$@" >"$out.stdout" 2>"$out.stderr" ;;
+    check) env "${env[@]}" "$tool" "$@" --check "$input" >"$out.stdout" 2>"$out.stderr" ;;
+    lines) env "${env[@]}" "$tool" "$@" --lines 3:5000 "$input" >"$out.stdout" 2>"$out.stderr" ;;
+    in-place)
+      cp "$input" "$work/edited"
+      (cd "$work" && env "${env[@]}" "$tool" "$@" -i edited >"$out.stdout" 2>"$out.stderr")
+      echo "exit $?" >>"$out.stderr"
+      cp "$work/edited" "$out.file"
       return ;;
-    lines) $tool $op --lines 3:40 "$file" >"$o.out" 2>"$o.err" ;;
-    linespipe) cat "$file" | $tool $op --lines 3:40 >"$o.out" 2>"$o.err" ;;
   esac
-  echo "rc $?" >"$o.rc"
+  echo "exit $?" >>"$out.stderr"
 }
 
-for file in "$t"/*; do
-  [ -f "$file" ] || continue
-  for op in "${ops[@]}"; do
-    for mode in file pipe stdin check inplace lines linespipe; do
-      run "$old" old "$mode" "$op" "$file"
-      run "$new" new "$mode" "$op" "$file"
-      runs=$((runs + 1))
-      for part in out err rc; do
-        if ! cmp -s "$work/out/old.$part" "$work/out/new.$part"; then
-          differences=$((differences + 1))
-          echo "DIFF $(basename "$file") | $op | $mode | $part: old $(head -c 300 "$work/out/old.err" | tr '\n' ' ') $(cat "$work/out/old.rc"); new $(head -c 300 "$work/out/new.err" | tr '\n' ' ') $(cat "$work/out/new.rc")"
-          break
-        fi
+for input in "${inputs[@]}"; do
+  for operation in "${operations[@]}"; do
+    read -r -a words <<<"$operation"
+    for mode in "${modes[@]}"; do
+      run "$old" "" "$input" "$mode" "$work/old" "${words[@]}"
+      for width in "${widths[@]}"; do
+        run "$new" "$width" "$input" "$mode" "$work/new" "${words[@]}"
+        runs=$((runs + 1))
+        for part in stdout stderr file; do
+          [ -e "$work/old.$part" ] || continue
+          if ! cmp -s "$work/old.$part" "$work/new.$part"; then
+            echo "differs: $input, $operation, $mode, $width ($part)"
+            differences=$((differences + 1))
+          fi
+        done
       done
+      rm -f "$work"/old.* "$work"/new.*
     done
   done
 done
-echo "$runs runs, $differences differences"
-[ "$differences" = 0 ]
+echo "$runs runs of NEW against OLD, $differences differences"
+[ "$differences" -eq 0 ]

@@ -14,6 +14,10 @@
                                     Python escapes: '\\r\\n' for empty CR LF
                                     lines, '\\r' for lone CRs)
   texts.py spaces PATH MIB          one line of MIB MiB of spaces, then "x"
+  texts.py short PATH [LINES]       LINES (default 1,500,000) short LF lines,
+                                    the shape of logs and lists: a quarter
+                                    empty, an eighth of spaces or tabs, the
+                                    rest 3 to 40 bytes (about 15 MB)
 """
 import os
 import random
@@ -117,6 +121,26 @@ def spaces(path, size_mib):
         out.write(b"x\n")
 
 
+def short(path, count=1500000):
+    random.seed(4)
+    letters = "abcdefghijklmnopqrstuvwxyz0123456789-_:./=,"
+    pool = []
+    for _ in range(50000):
+        r = random.random()
+        if r < 0.25:
+            pool.append("\n")
+        elif r < 0.375:
+            pool.append("".join(random.choice(" \t") for _ in range(random.randint(1, 4))) + "\n")
+        else:
+            # most lines short, a few up to 40 bytes
+            length = 3 + int(38 * random.random() ** 2.3)
+            word = "".join(random.choice(letters) for _ in range(length))
+            # words, not one token: lines hold spaces inside as logs do
+            pool.append(" ".join(word[i:i + 7] for i in range(0, length, 8))[:length] + "\n")
+    with open(path, "w", encoding="utf-8", newline="") as out:
+        out.write("".join(random.choice(pool) for _ in range(count)))
+
+
 if __name__ == "__main__":
     kind, args = sys.argv[1], sys.argv[2:]
     if kind == "lines":
@@ -131,5 +155,7 @@ if __name__ == "__main__":
         repeat(args[0], int(args[1]), args[2])
     elif kind == "spaces":
         spaces(args[0], int(args[1]))
+    elif kind == "short":
+        short(args[0], *(int(a) for a in args[1:2]))
     else:
         sys.exit(__doc__)

@@ -18,6 +18,7 @@
 
 #include "BlankLineOperations.h"
 #include "FuzzCheck.h"
+#include "StoredText.h"
 #include "edit/EncodedText.h"
 #include "edit/WholeTextEdit.h"
 #include "encoding/ByteCheck.h"
@@ -50,15 +51,6 @@ std::optional<cli::TEncoding> Requested(std::uint8_t selector) {
     case 5: return cli::EncodingByName("EUC-JP");
     default: return cli::EncodingByName("EUC-JP-MS");
   }
-}
-
-std::string LittleEndianBytes(std::u16string_view units) {
-  std::string bytes;
-  for (char16_t u : units) {
-    bytes += static_cast<char>(u & 0xFF);
-    bytes += static_cast<char>(u >> 8);
-  }
-  return bytes;
 }
 
 // Decodes and encodes back as the tool does (the encodings it edits as
@@ -111,11 +103,11 @@ std::string Edited(std::string_view bytes, const cli::TDetectedEncoding& encodin
 void CheckUtf8Text(const std::string& text) {
   const std::u16string units = cli::Utf8ToUtf16(text);
   FUZZ_CHECK(cli::FindUnpairedSurrogate(units) == cli::kAllValid);
-  FUZZ_CHECK(cli::Utf16ToUtf8(units) == text);
+  FUZZ_CHECK(clitest::Utf16ToUtf8(units) == text);
 }
 
 void CheckUtf16Text(const std::u16string& text) {
-  const std::string bytes = cli::Utf16ToUtf8(text);
+  const std::string bytes = clitest::Utf16ToUtf8(text);
   FUZZ_CHECK(cli::FindInvalidUtf8(bytes) == cli::kAllValid);
   FUZZ_CHECK(cli::Utf8ToUtf16(bytes) == text);
 }
@@ -139,7 +131,7 @@ void CompareWithIconv(std::string_view bytes) {
   }
   if (converted) {
     FUZZ_CHECK(bad == cli::kAllValid);
-    FUZZ_CHECK(*converted == LittleEndianBytes(cli::Utf8ToUtf16(bytes)));
+    FUZZ_CHECK(*converted == clitest::StoredUtf16(cli::Utf8ToUtf16(bytes), false));
   }
 }
 
@@ -197,7 +189,7 @@ void CompareJapaneseEdit(std::string_view bytes, const cli::TDetectedEncoding& e
   cli::TIconv& encode = cp932 ? cp932Encode : eucJpEncode;
   if (encode.TryConvert(utf8.out).out != bytes) return;
   const std::u16string decoded = cli::Utf8ToUtf16(utf8.out);
-  const std::string expected = encode.Convert(cli::Utf16ToUtf8(ApplyOperation(decoded, op.code)));
+  const std::string expected = encode.Convert(clitest::Utf16ToUtf8(ApplyOperation(decoded, op.code)));
   FUZZ_CHECK(Edited(bytes, encoding, op) == expected);
 }
 

@@ -19,7 +19,7 @@ namespace {
 std::vector<WideView> NonBlankLines(WideView text) {
   std::vector<WideView> lines;
   units::ForEachLine(text, [&](WideView line) {
-    if (!IsBlankLine(line)) lines.push_back(line);
+    if (!Trim(line).empty()) lines.push_back(line);  // nothing above U+0020: blank
   });
   return lines;
 }

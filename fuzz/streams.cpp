@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "BlankLineEngine.h"
 #include "FuzzCheck.h"
-#include "edit/BlankRunLimit.h"
+#include "StoredText.h"
+#include "WholeResult.h"
 #include "encoding/ByteCheck.h"
 #include "encoding/DecodeError.h"
 #include "encoding/Utf.h"
@@ -30,26 +30,12 @@ cli::TOperation OperationOf(std::uint8_t selector) {
   return {code, 0};
 }
 
-template <class Unit>
-std::basic_string<Unit> WholeResult(const cli::TOperation& op, std::basic_string_view<Unit> text) {
-  return op.IsLimit() ? cli::LimitBlankRuns(text, op.max) : units::ApplyOperationTo(text, op.code);
-}
-
 std::u16string Units(std::string_view bytes, bool big) {
   std::u16string units;
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
     units += static_cast<char16_t>(cli::Utf16Unit(bytes.data(), i / 2, big ? cli::TByteOrder::Big : cli::TByteOrder::Little));
   }
   return units;
-}
-
-std::string Stored(std::u16string_view units, bool big) {
-  std::string bytes;
-  for (char16_t u : units) {
-    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-    bytes += big ? std::string{hi, lo} : std::string{lo, hi};
-  }
-  return bytes;
 }
 
 // Where the whole-text check of UTF-16 refuses the bytes: a cut unit at the
@@ -102,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (faultsInOrder) FUZZ_CHECK(faultAt == expectedFault);
   FUZZ_CHECK((faultAt == cli::kAllValid) == (expectedFault == cli::kAllValid));
   if (faultAt == cli::kAllValid) {
-    const std::string whole = utf16 ? Stored(WholeResult<char16_t>(op, Units(text, big)), big)
-                                    : WholeResult<char>(op, text);
+    const std::string whole = utf16 ? clitest::StoredUtf16(clitest::WholeResult<char16_t>(op, Units(text, big)), big)
+                                    : clitest::WholeResult<char>(op, text);
     FUZZ_CHECK(out == whole);
     FUZZ_CHECK(editor.Changed() == (whole != text));
   }

@@ -1,7 +1,8 @@
 // The simulated host editor: a document, a caret and an anchor, a soft-wrapped
 // view and a scroll position, driven by the host's window messages. It is the
-// plug-in's counterpart in native tests, in the command-line tool and, inside a
-// real window procedure, in the Windows builds' tests.
+// plug-in's counterpart in native tests (among them the reference for the
+// command-line tool's --lines) and, inside a real window procedure, in the
+// Windows builds' tests.
 // Invariant: the line starts always match the text, caret and anchor are
 // offsets within it, and while logging is on the log holds every message in
 // order of arrival.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "app/FailureText.h"
 #include "app/ListedName.h"
 #include "input/Input.h"
 #include "input/Sinks.h"
@@ -70,7 +71,7 @@ class TInPlaceRun {
       try {
         std::rethrow_exception(named.failure);
       } catch (const std::exception& e) {
-        err_ << "gapwright: " << named.name << ": " << e.what() << '\n';
+        err_ << "gapwright: " << named.name << ": " << FailureText(e) << '\n';
       }
     }
     named_.clear();
@@ -207,7 +208,7 @@ TExitCode Run(const TRunOptions& options, std::ostream& err) {
       if (e.code() != std::errc::broken_pipe) err << "gapwright: standard output: " << e.what() << '\n';
       return exitError;
     } catch (const std::exception& e) {
-      err << "gapwright: " << DisplayName(name) << ": " << e.what() << '\n';
+      err << "gapwright: " << DisplayName(name) << ": " << FailureText(e) << '\n';
       failed = true;
     }
   }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/FailureText.h"
 #include "app/HelpText.h"
 #include "app/NearestWords.h"
 #include "app/Runner.h"
@@ -240,5 +241,12 @@ int main(int argc, char** argv) {
   // reported like a full disk, instead of ending the run with the
   // temporary file of -i left behind.
   signal(SIGXFSZ, SIG_IGN);
-  return cli::Run(options, std::cerr);
+  // A failure outside any one input (no memory for the run itself) ends
+  // the run with a message, not with the runtime's.
+  try {
+    return cli::Run(options, std::cerr);
+  } catch (const std::exception& e) {
+    std::cerr << "gapwright: " << cli::FailureText(e) << '\n';
+    return cli::exitError;
+  }
 }

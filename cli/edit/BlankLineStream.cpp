@@ -1,25 +1,88 @@
 #include "edit/BlankLineStream.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 #include <vector>
 
-#include "support/Descriptor.h"
+#include "scan/LineScan.h"
+#include "support/ChangedWhileRead.h"
+
+#if defined(__x86_64__)
+#define GW_POPCNT_FORM 1
+#endif
 
 namespace cli {
 namespace {
 
-bool IsLineBreak(unsigned u) { return u == '\n' || u == '\r'; }
-
-// Stretches from this many units on are searched for a line break before
-// being walked back.
-constexpr std::size_t kLongSpan = 256;
-
 // A line let go of is read again in parts of this size.
 constexpr std::size_t kReadAgainSize = std::size_t{1} << 19;
 
+// Blocks masked at a time: the masks stay in the first level cache.
+constexpr std::size_t kChunkBlocks = 64;
+
+// a + b + carry, the carry out left in carry.
+inline std::uint64_t AddWithCarry(std::uint64_t a, std::uint64_t b, std::uint64_t& carry) {
+  std::uint64_t sum = 0;
+  const bool first = __builtin_add_overflow(a, b, &sum);
+  const bool second = __builtin_add_overflow(sum, carry, &sum);
+  carry = first || second ? 1 : 0;
+  return sum;
+}
+
+// Set bits of x. std::popcount calls a library function unless the build
+// may use the POPCNT instruction; these few operations beat that call.
+inline std::uint64_t Ones(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ULL;
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return (x * 0x0101010101010101ULL) >> 56;
+}
+
+// Set bits of x: by the POPCNT instruction when kPopcnt (only called where
+// the processor has it), else by the additions above. The instruction is
+// written out: a function the compiler takes for one without POPCNT would
+// call a library routine for the built-in.
+template <bool kPopcnt>
+[[gnu::always_inline]] inline std::uint64_t Count(std::uint64_t x) {
+#if defined(__x86_64__)
+  if constexpr (kPopcnt) {
+    std::uint64_t ones;
+    __asm__("popcnt %1, %0" : "=r"(ones) : "r"(x) : "cc");
+    return ones;
+  }
+#endif
+  return Ones(x);
+}
+
+// Bits below bit `at`.
+inline std::uint64_t Below(unsigned at) { return (std::uint64_t{1} << at) - 1; }
+
+// One past the highest set bit of mask (not 0), counted from base.
+inline std::size_t AfterHighest(std::uint64_t mask, std::size_t base) {
+  return base + 64 - static_cast<std::size_t>(std::countl_zero(mask));
+}
+
+template <class Units>
+TMaskKind MaskKindOf(const TOperation& op, std::string_view fullWidthSpace) {
+  TMaskKind kind;
+  kind.unitSize = Units::kSize;
+  kind.order = Units::kLayout == TUnitLayout::Utf16BE ? TByteOrder::Big : TByteOrder::Little;
+  kind.whitespace = op.code == opEmptyWhitespaceLines;
+  const std::size_t units = std::min<std::size_t>(fullWidthSpace.size() / Units::kSize, kind.wide.size());
+  for (std::size_t i = 0; i < units; ++i) kind.wide[i] = Units::At(fullWidthSpace.data(), i);
+  kind.wideCount = units;
+  // Unused compare units repeat the first (or a space): they add nothing.
+  for (std::size_t i = units; i < kind.wide.size(); ++i) kind.wide[i] = units > 0 ? kind.wide[0] : ' ';
+  return kind;
+}
+
 }  // namespace
+
+template <class Units>
+TBasicBlankLineStream<Units>::TBasicBlankLineStream(const TOperation& op, std::string_view fullWidthSpace)
+    : op_(op), fullWidthSpace_(fullWidthSpace), kind_(MaskKindOf<Units>(op, fullWidthSpace)) {}
 
 template <class Units>
 std::size_t TBasicBlankLineStream<Units>::Feed(std::string_view text, bool atEnd, TStreamSink& sink) {
@@ -27,31 +90,35 @@ std::size_t TBasicBlankLineStream<Units>::Feed(std::string_view text, bool atEnd
   p_ = text.data();
   n_ = text.size() / Units::kSize;
   atEnd_ = atEnd;
-  needMore_ = false;
   sink_ = &sink;
   const std::size_t n = n_;
-  std::size_t i = 0;
+  TStart start;
   if (afterCr_ && n > 0) {
     afterCr_ = false;
-    if (At(0) == '\n') i = 1, Pass(0, 1);
+    if (At(0) == '\n') start.from = start.lineStart = 1, Pass(0, 1);
+    start.afterMarked = true;
   }
-  if (inLine_ && i < n) {
+  if (inLine_ && n > 0) {
+    // The rest of a line that held a marked unit: it passes on.
     inLine_ = false;
-    i = PassLine(i, i);
+    start.marked = start.afterMarked = true;
+  } else if (known_ > 0 && start.from == 0) {
+    start.from = std::min(known_, n);
+    start.white = knownWhite_;
+    start.above = knownAbove_;
   }
-  while (i < n && !needMore_) {
-    i = op_.code == opEmptyWhitespaceLines ? StepWhitespaceLines(i) : StepRuns(i);
-  }
+  known_ = 0;
+  knownWhite_ = knownAbove_ = false;
+  const std::size_t used = op_.code == opEmptyWhitespaceLines ? WalkWhitespace(start) : WalkRuns(start);
   // A line let go of has gone on (PutHeldOut) or was dropped with its line.
-  if (i > 0) heldOut_ = 0;
+  if (used > 0) heldOut_ = 0;
   if (atEnd) {
     CloseRun();
     inLine_ = afterCr_ = false;
-    knownBlank_ = knownWhite_ = 0;
   }
   FlushPass();
   sink_ = nullptr;
-  return i * Units::kSize;
+  return used * Units::kSize;
 }
 
 template <class Units>
@@ -64,69 +131,232 @@ void TBasicBlankLineStream<Units>::LetGo(std::string_view front, TLineStartSourc
     heldOutWhite_ = u == ' ' || u == '\t';
   }
   heldOut_ += units;
-  knownBlank_ -= units;
+  known_ -= units;
   source_ = &source;
 }
 
-// Blank lines from i up to the first unit above U+0020 join the run; the
-// line holding that unit closes the run and passes on.
+// Calls block(masks, base, ends) for each block of the text from
+// `from`: 64 units, the last one fewer.
 template <class Units>
-std::size_t TBasicBlankLineStream<Units>::StepRuns(std::size_t i) {
-  const std::size_t n = n_;
-  const std::size_t skip = i == 0 ? std::min(std::exchange(knownBlank_, 0), n) : 0;
-  const std::size_t j = i + skip + Units::AboveSpace(p_ + (i + skip) * Units::kSize, n - i - skip);
-  const std::size_t lastEnd = LastCompleteLineEnd(i, j, skip);
-  if (lastEnd > i) TakeBlankLines(i, lastEnd, Units::LineEnds(p_ + i * Units::kSize, lastEnd - i));
-  if (j == n) {
-    if (atEnd_) {
-      if (lastEnd < n) TakeBlankLines(lastEnd, n, 1);  // the last line, without terminator
-      return n;
-    }
-    return WaitForMore(lastEnd);
-  }
-  CloseRun();
-  std::size_t end = PassLine(lastEnd, j);
-  // Lines that start with a unit above U+0020 pass on with no run to close.
-  while (end < n && At(end) > 0x20 && !inLine_ && !afterCr_) end = PassLine(end, end);
-  return end;
-}
-
-// Operation 6, line by line; stretches of units up to U+0020 without a
-// space or a tab stay as they are.
-template <class Units>
-std::size_t TBasicBlankLineStream<Units>::StepWhitespaceLines(std::size_t i) {
-  const std::size_t n = n_;
-  const std::size_t skip = i == 0 ? std::min(std::exchange(knownBlank_, 0), n) : 0;
-  const std::size_t j = i + skip + Units::AboveSpace(p_ + (i + skip) * Units::kSize, n - i - skip);
-  const std::size_t lastEnd = LastCompleteLineEnd(i, j, skip);
-  if (lastEnd > i) {
-    // A line start let go of keeps at least its last unit here: a space or
-    // a tab when the line may be white space.
-    if (!Units::SpaceOrTab(p_ + i * Units::kSize, lastEnd - i)) {
-      Pass(i, lastEnd);
+template <class Block>
+[[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::ForEachBlock(std::size_t from, Block&& block) {
+  TUnitMasks masks[kChunkBlocks];
+  for (std::size_t base = from; base < n_;) {
+    std::size_t count = std::min((n_ - base) / kBlockUnits, kChunkBlocks);
+    if (count > 0) {
+      MaskBlocks(p_ + base * Units::kSize, count, kind_, masks);
     } else {
-      for (std::size_t at = i; at < lastEnd;) at = WhitespaceLine(at);
+      masks[0] = MaskUnits(p_ + base * Units::kSize, n_ - base, kind_);
+      count = 1;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t units = std::min(kBlockUnits, n_ - base);
+      block(masks[k], base, EndsOf(masks[k], base, units));
+      base += units;
     }
   }
-  if (j == n) {
-    if (atEnd_) {
-      Pass(lastEnd, n);  // the last line, without terminator: never CR LF
-      return n;
-    }
-    return WaitForMore(lastEnd);
-  }
-  return WhitespaceLine(lastEnd);
 }
 
-// The text from lastEnd on is the blank start of a line not complete yet:
-// it is given again with more input, its blank units not scanned again (a
-// CR at the very end may yet be followed by an LF).
+// The units of the block at base that end a line: every LF, and every CR
+// that no LF follows. Before the end of input a CR as the text's last unit
+// ends nothing yet: an LF may follow.
 template <class Units>
-std::size_t TBasicBlankLineStream<Units>::WaitForMore(std::size_t lastEnd) {
+inline std::uint64_t TBasicBlankLineStream<Units>::EndsOf(const TUnitMasks& m, std::size_t base,
+                                                            std::size_t units) const {
+  const std::uint64_t nextLf = base + units < n_ && At(base + units) == '\n' ? 1 : 0;
+  std::uint64_t ends = m.lf | (m.cr & ~((m.lf >> 1) | (nextLf << 63)));
+  if (base + units == n_ && !atEnd_) ends &= ~(m.cr & (std::uint64_t{1} << (units - 1)));
+  return ends;
+}
+
+// Operations 1 to 5 and `limit`. Per block: a line holds a marked unit
+// (above U+0020) when the addition of the marks to the units that end no
+// line carries into its end; the same addition of the marked ends, moved
+// one unit on, carries into each end the type of the line before. Where the
+// two differ a run of blank lines or a stretch of other lines ends.
+template <class Units>
+template <bool kPopcnt>
+[[gnu::always_inline]] inline std::size_t TBasicBlankLineStream<Units>::WalkRunsWith(TStart start) {
+  std::uint64_t markCarry = start.marked ? 1 : 0;
+  std::uint64_t typeCarry = start.afterMarked ? 1 : 0;
+  std::uint64_t markedTop = 0;  // the last block's last unit ended a marked line
+  std::size_t lineStart = start.lineStart;
+  std::size_t groupStart = lineStart;
+  bool groupBlank = !start.afterMarked;
+  std::uint64_t groupLines = 0;
   const std::size_t n = n_;
-  needMore_ = true;
-  knownBlank_ = n - lastEnd - (lastEnd < n && At(n - 1) == '\r' ? 1 : 0);
-  return lastEnd;
+  if (start.from > lineStart && !start.marked && !atEnd_) {
+    // A long blank line start read on: two searches tell that it grew
+    // without ending, cheaper than its blocks' masks.
+    const char* rest = p_ + start.from * Units::kSize;
+    const std::size_t units = n - start.from;
+    if (Units::AboveSpace(rest, units) == units && Units::LineBreak(rest, units) == units) {
+      return WaitForMore(lineStart, start.from, start, false);
+    }
+  }
+  // The blocks' loop written out (no lambda), so that the POPCNT form
+  // compiles the counts with the instruction.
+  TUnitMasks masks[kChunkBlocks];
+  for (std::size_t base = start.from; base < n;) {
+    std::size_t count = std::min((n - base) / kBlockUnits, kChunkBlocks);
+    if (count > 0) {
+      MaskBlocks(p_ + base * Units::kSize, count, kind_, masks);
+    } else {
+      masks[0] = MaskUnits(p_ + base * Units::kSize, n - base, kind_);
+      count = 1;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      const TUnitMasks& m = masks[k];
+      const std::size_t units = std::min(kBlockUnits, n - base);
+      const std::uint64_t ends = EndsOf(m, base, units);
+      if ((m.mark | markCarry | typeCarry | markedTop) == 0 && groupBlank) {
+        // Blank lines only, in a run: nothing changes type, the run grows.
+        groupLines += Count<kPopcnt>(ends);
+        if (ends != 0) lineStart = AfterHighest(ends, base);
+        base += units;
+        continue;
+      }
+      const std::uint64_t markedEnds = AddWithCarry(~ends, m.mark, markCarry) & ends;
+      const std::uint64_t afterMarkedEnds = AddWithCarry(~ends, (markedEnds << 1) | markedTop, typeCarry) & ends;
+      markedTop = markedEnds >> 63;
+      std::uint64_t changes = (markedEnds ^ afterMarkedEnds) & ends;
+      std::uint64_t counted = 0;
+      while (changes != 0) {
+        const auto at = static_cast<unsigned>(std::countr_zero(changes));
+        changes &= changes - 1;
+        const std::uint64_t before = ends & Below(at);
+        const std::size_t changeAt = before != 0 ? AfterHighest(before, base) : lineStart;
+        // Only a run of blank lines needs its count.
+        if (groupBlank) groupLines += Count<kPopcnt>(before & ~counted);
+        counted = before;
+        Group(groupStart, changeAt, groupBlank, groupLines, true);
+        groupStart = changeAt;
+        groupBlank = !groupBlank;
+        groupLines = 0;
+      }
+      if (groupBlank) groupLines += Count<kPopcnt>(ends & ~counted);
+      if (ends != 0) lineStart = AfterHighest(ends, base);
+      base += units;
+    }
+  }
+  Group(groupStart, lineStart, groupBlank, groupLines, false);
+  if (lineStart == n) return n;
+  if (markCarry != 0) {
+    CloseRun();
+    return PassRest(lineStart);
+  }
+  if (atEnd_) {
+    TakeBlankLines(lineStart, n, 1);  // the last line, without terminator
+    return n;
+  }
+  return WaitForMore(lineStart, start.from, start, false);
+}
+
+// The processors with AVX2 have POPCNT (VectorWidth asks for both): there
+// the walk counts the lines of a run with it, a long run of empty lines
+// costing a few instructions a block.
+template <class Units>
+std::size_t TBasicBlankLineStream<Units>::WalkRuns(TStart start) {
+#ifdef GW_POPCNT_FORM
+  if (VectorWidth() == TVectorWidth::Avx2) return WalkRunsWith<true>(start);
+#endif
+  return WalkRunsWith<false>(start);
+}
+
+// Operation 6. A line is looked at only when it ends in CR LF, holds a
+// space, a tab or U+3000's first unit and no other marked unit; it is
+// emptied when it reads as spaces, tabs and U+3000 from its start.
+template <class Units>
+std::size_t TBasicBlankLineStream<Units>::WalkWhitespace(TStart start) {
+  std::uint64_t markCarry = start.marked ? 1 : 0;
+  std::uint64_t whiteCarry = start.white ? 1 : 0;
+  std::uint64_t crTop = 0;  // the last block's last unit is a CR
+  std::size_t lineStart = start.lineStart;
+  std::size_t sent = lineStart;  // units before it are sent on or dropped
+  ForEachBlock(start.from, [&](const TUnitMasks& m, std::size_t base, std::uint64_t ends) {
+    const std::uint64_t markedEnds = AddWithCarry(~ends, m.mark, markCarry) & ends;
+    const std::uint64_t whiteEnds = AddWithCarry(~ends, m.white, whiteCarry) & ends;
+    const std::uint64_t crLfEnds = ends & m.lf & ((m.cr << 1) | crTop);
+    crTop = m.cr >> 63;
+    std::uint64_t candidates = crLfEnds & whiteEnds & ~markedEnds;
+    while (candidates != 0) {
+      const auto at = static_cast<unsigned>(std::countr_zero(candidates));
+      candidates &= candidates - 1;
+      const std::uint64_t before = ends & Below(at);
+      const std::size_t from = before != 0 ? AfterHighest(before, base) : lineStart;
+      if (IsWhiteLine(from, base + at - 1)) {
+        Pass(sent, from);
+        PutCrLf(1);
+        changed_ = true;
+        sent = base + at + 1;
+      }
+    }
+    if (ends != 0) lineStart = AfterHighest(ends, base);
+  });
+  Pass(sent, lineStart);
+  const std::size_t n = n_;
+  if (lineStart == n) return n;
+  if (atEnd_) {
+    Pass(lineStart, n);  // the last line, without terminator: never CR LF
+    return n;
+  }
+  if (markCarry != 0) return PassRest(lineStart);
+  return WaitForMore(lineStart, start.from, start, whiteCarry != 0);
+}
+
+// Hands on a group of lines of one type: blank lines join the run, others
+// close it and pass on. A group without a complete line is nothing.
+// lines: the count of a blank group; closed: a line with a marked unit
+// follows it.
+template <class Units>
+[[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::Group(std::size_t from, std::size_t to, bool blank,
+                                                                       std::uint64_t lines, bool closed) {
+  if (from == to) return;
+  // One test for the common case, which the processor then predicts.
+  const bool oneShortLine = (run_ == 0) & (lines == 1) & (to - from == 2) & blank & closed;
+  if (oneShortLine && op_.code == opCollapseBlankRuns && At(from) == '\r' && At(from + 1) == '\n' &&
+      !(from == 0 && heldOut_ > 0)) {
+    // collapse leaves a run of one CR LF line as it is: it passes on with
+    // the lines around it, one piece for an unchanged stretch.
+    Pass(from, to);
+  } else if (blank) {
+    TakeBlankLines(from, to, lines);
+  } else {
+    CloseRun();
+    Pass(from, to);
+  }
+}
+
+// The line at lineStart, not complete, holds a marked unit: what came of it
+// passes on, and so does the rest when it comes.
+template <class Units>
+std::size_t TBasicBlankLineStream<Units>::PassRest(std::size_t lineStart) {
+  const std::size_t n = n_;
+  Pass(lineStart, n);
+  if (At(n - 1) == '\r') {
+    afterCr_ = true;  // the CR ends the line, unless an LF follows
+  } else {
+    inLine_ = true;
+  }
+  return n;
+}
+
+// The text from lineStart on is the start of a line not complete yet, with
+// no marked unit: it is given again with more input, its units up to a CR
+// at the very end (an LF may yet follow) not classified again.
+template <class Units>
+std::size_t TBasicBlankLineStream<Units>::WaitForMore(std::size_t lineStart, std::size_t from, const TStart& start,
+                                                     bool white) {
+  const std::size_t n = n_;
+  known_ = n - lineStart - (At(n - 1) == '\r' ? 1 : 0);
+  knownWhite_ = white;
+  if (op_.code == opEmptyWhitespaceLines) {
+    // Units above U+0020 (U+3000's) are white space here but never let go of.
+    const std::size_t newFrom = lineStart == 0 ? std::max(from, lineStart) : lineStart;
+    knownAbove_ = (lineStart == 0 && start.above) ||
+                  Units::AboveSpace(p_ + newFrom * Units::kSize, n - newFrom) != n - newFrom;
+  }
+  return lineStart;
 }
 
 template <class Units>
@@ -136,62 +366,25 @@ bool TBasicBlankLineStream<Units>::IsFullWidthSpaceAt(std::size_t k) const {
          std::memcmp(p_ + at, fullWidthSpace_.data(), fullWidthSpace_.size()) == 0;
 }
 
-// The line at start: emptied when it is white space and CR LF, else passed on.
+// Whether the line from start to its CR at crAt is spaces, tabs and U+3000,
+// at least one, read from its start a character at a time (never a trail
+// byte taken for U+3000's start).
 template <class Units>
-std::size_t TBasicBlankLineStream<Units>::WhitespaceLine(std::size_t start) {
-  const std::size_t n = n_;
+bool TBasicBlankLineStream<Units>::IsWhiteLine(std::size_t start, std::size_t crAt) const {
   const bool heldOut = start == 0 && heldOut_ > 0;
-  const bool white = !heldOut || heldOutWhite_;
-  // A kept line is not scanned again from its start on every read.
-  std::size_t k = start + (start == 0 ? std::min(std::exchange(knownWhite_, 0), n) : 0);
-  while (white && k < n) {
+  if (heldOut && !heldOutWhite_) return false;
+  if (crAt == start && !heldOut) return false;
+  for (std::size_t k = start; k < crAt;) {
     const unsigned u = At(k);
     if (u == ' ' || u == '\t') {
       ++k;
     } else if (IsFullWidthSpaceAt(k)) {
-      // Read from the line's start, a character at a time: never a trail byte.
       k += fullWidthSpace_.size() / Units::kSize;
     } else {
-      break;
+      return false;
     }
   }
-  if (white && k + 1 < n && At(k) == '\r' && At(k + 1) == '\n') {
-    if (k > start || heldOut) {
-      PutCrLf(1);
-      changed_ = true;
-    } else {
-      Pass(start, k + 2);
-    }
-    return k + 2;
-  }
-  if (!atEnd_ && (k == n || (k + 1 == n && At(k) == '\r'))) {
-    needMore_ = true;
-    knownWhite_ = k - start;
-    return start;
-  }
-  return PassLine(start, k);
-}
-
-// Passes on the line from start to its end, looking for the end from `from`.
-template <class Units>
-std::size_t TBasicBlankLineStream<Units>::PassLine(std::size_t start, std::size_t from) {
-  const std::size_t n = n_;
-  const std::size_t b = from + Units::LineBreak(p_ + from * Units::kSize, n - from);
-  if (b == n) {
-    Pass(start, n);
-    inLine_ = !atEnd_;
-    return n;
-  }
-  std::size_t end = b + 1;
-  if (At(b) == '\r') {
-    if (b + 1 < n) {
-      if (At(b + 1) == '\n') end = b + 2;
-    } else {
-      afterCr_ = !atEnd_;
-    }
-  }
-  Pass(start, end);
-  return end;
+  return true;
 }
 
 // One past the end of the line at start (< n_), or n_.
@@ -202,30 +395,9 @@ std::size_t TBasicBlankLineStream<Units>::LineEndFrom(std::size_t start) const {
   return At(b) == '\r' && b + 1 < n_ && At(b + 1) == '\n' ? b + 2 : b + 1;
 }
 
-// The end of the last line that ends in [from, to), or from; the first skip
-// units hold no line break. A CR as the text's last unit may yet be followed
-// by an LF, so before the end of input it does not end a line.
 template <class Units>
-std::size_t TBasicBlankLineStream<Units>::LastCompleteLineEnd(std::size_t from, std::size_t to,
-                                                             std::size_t skip) const {
-  if (from + skip >= to) return from;
-  // A long blank line start holds no break: one vector search tells. Short
-  // stretches (most runs of blank lines) are cheaper walked back.
-  const std::size_t span = to - from - skip;
-  if (span >= kLongSpan && Units::LineBreak(p_ + (from + skip) * Units::kSize, span) == span) return from;
-  std::size_t t = to;
-  while (t > from + skip && !IsLineBreak(At(t - 1))) --t;
-  if (t == from + skip) return from;
-  if (t == n_ && At(t - 1) == '\r' && !atEnd_) {
-    --t;
-    while (t > from + skip && !IsLineBreak(At(t - 1))) --t;
-    if (t == from + skip) return from;
-  }
-  return t;
-}
-
-template <class Units>
-void TBasicBlankLineStream<Units>::TakeBlankLines(std::size_t from, std::size_t to, std::size_t lines) {
+[[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::TakeBlankLines(std::size_t from, std::size_t to,
+                                                                                std::uint64_t lines) {
   if (lines == 0) return;
   if (run_ == 0) {
     // A line with a start let go of is never exactly CR LF.
@@ -255,7 +427,7 @@ void TBasicBlankLineStream<Units>::TakeBlankLines(std::size_t from, std::size_t 
 }
 
 template <class Units>
-void TBasicBlankLineStream<Units>::CloseRun() {
+[[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::CloseRun() {
   if (run_ == 0) return;
   switch (op_.code) {
     case opCollapseBlankRuns:
@@ -284,7 +456,7 @@ void TBasicBlankLineStream<Units>::CloseRun() {
 }
 
 template <class Units>
-void TBasicBlankLineStream<Units>::Pass(std::size_t from, std::size_t to) {
+[[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::Pass(std::size_t from, std::size_t to) {
   if (from == to) return;
   if (from == 0 && heldOut_ > 0) PutHeldOut();
   if (from == passTo_) {
@@ -297,7 +469,7 @@ void TBasicBlankLineStream<Units>::Pass(std::size_t from, std::size_t to) {
 }
 
 template <class Units>
-void TBasicBlankLineStream<Units>::PutCrLf(std::uint64_t times) {
+[[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::PutCrLf(std::uint64_t times) {
   FlushPass();
   // Added lines go out as slices of a block of CR LF pairs.
   const std::string_view block = Units::CrLfPairs();
@@ -332,7 +504,7 @@ void TBasicBlankLineStream<Units>::PutHeldOut() {
 }
 
 template <class Units>
-void TBasicBlankLineStream<Units>::FlushPass() {
+[[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::FlushPass() {
   if (passFrom_ != kNone) sink_->Put(text_.substr(passFrom_ * Units::kSize, (passTo_ - passFrom_) * Units::kSize));
   passFrom_ = passTo_ = kNone;
 }

@@ -13,6 +13,7 @@
 #include "edit/ForwardWalk.h"
 #include "edit/Operation.h"
 #include "edit/StreamSink.h"
+#include "scan/BlockMasks.h"
 
 namespace cli {
 
@@ -20,33 +21,55 @@ namespace cli {
 // blank so far (white space so far for operation 6), after heldOut_ units of
 // it that were let go of; run_ counts the complete blank lines before them,
 // and every line before those has been sent on.
+//
+// The walk classifies the text 64 units at a time (scan/BlockMasks.h): from
+// the masks of line feeds, carriage returns and marked units it finds the
+// line ends, which lines hold a marked unit and where the line type changes,
+// with a few additions per block and no step per line. Operations 1 to 5
+// and `limit` act per run of blank lines, operation 6 per line that may be
+// white space.
 template <class Units>
 class TBasicBlankLineStream final : public TForwardWalk {
  public:
   // fullWidthSpace: U+3000 in the text's encoding (for bytes, E3 80 80 in
   // UTF-8; an encoding edited as bytes gives its own).
-  explicit TBasicBlankLineStream(const TOperation& op, std::string_view fullWidthSpace = Units::kFullWidthSpace)
-      : op_(op), fullWidthSpace_(fullWidthSpace) {}
+  explicit TBasicBlankLineStream(const TOperation& op, std::string_view fullWidthSpace = Units::kFullWidthSpace);
 
   // One piece per unchanged stretch; added CR LFs as one piece per run.
   std::size_t Feed(std::string_view text, bool atEnd, TStreamSink& sink) override;
   bool Changed() const override { return changed_; }
-  std::size_t Spare() const override { return knownBlank_ > 1 ? (knownBlank_ - 1) * Units::kSize : 0; }
+  std::size_t Spare() const override { return !knownAbove_ && known_ > 1 ? (known_ - 1) * Units::kSize : 0; }
   void LetGo(std::string_view front, TLineStartSource& source) override;
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+  // Where a walk over the text starts: the line in progress there and what
+  // its units so far held.
+  struct TStart {
+    std::size_t from = 0;       // first unit to classify
+    std::size_t lineStart = 0;  // start of the line in progress
+    bool marked = false;        // that line holds a marked unit
+    bool white = false;         // operation 6: it holds space, tab or U+3000
+    bool above = false;         // operation 6: it holds a unit above U+0020
+    bool afterMarked = false;   // runs: the line before it holds one
+  };
+
   unsigned At(std::size_t i) const { return Units::At(p_, i); }
+  template <class Block>
+  void ForEachBlock(std::size_t from, Block&& block);
+  std::uint64_t EndsOf(const TUnitMasks& m, std::size_t base, std::size_t units) const;
+  std::size_t WalkRuns(TStart start);
+  template <bool kPopcnt>
+  std::size_t WalkRunsWith(TStart start);
+  std::size_t WalkWhitespace(TStart start);
+  void Group(std::size_t from, std::size_t to, bool blank, std::uint64_t lines, bool closed);
+  bool IsWhiteLine(std::size_t start, std::size_t crAt) const;
   bool IsFullWidthSpaceAt(std::size_t k) const;
-  std::size_t StepRuns(std::size_t i);
-  std::size_t StepWhitespaceLines(std::size_t i);
-  std::size_t WaitForMore(std::size_t lastEnd);
-  std::size_t WhitespaceLine(std::size_t start);
-  std::size_t PassLine(std::size_t start, std::size_t from);
+  std::size_t PassRest(std::size_t lineStart);
+  std::size_t WaitForMore(std::size_t lineStart, std::size_t from, const TStart& start, bool white);
   std::size_t LineEndFrom(std::size_t start) const;
-  std::size_t LastCompleteLineEnd(std::size_t from, std::size_t to, std::size_t skip) const;
-  void TakeBlankLines(std::size_t from, std::size_t to, std::size_t lines);
+  void TakeBlankLines(std::size_t from, std::size_t to, std::uint64_t lines);
   void CloseRun();
   void Pass(std::size_t from, std::size_t to);
   void PutCrLf(std::uint64_t times);
@@ -55,13 +78,15 @@ class TBasicBlankLineStream final : public TForwardWalk {
 
   TOperation op_;
   std::string_view fullWidthSpace_;
+  TMaskKind kind_;
   // Across calls.
   std::uint64_t run_ = 0;        // complete blank lines in the current run
   bool runStartsCrLf_ = false;   // the run's first line is exactly CR LF
   bool inLine_ = false;          // inside a line already sent on in part
   bool afterCr_ = false;         // that line's CR was the last unit: an LF may follow
-  std::size_t knownBlank_ = 0;   // leading units of the kept text known blank, without line breaks
-  std::size_t knownWhite_ = 0;   // operation 6: leading units of the kept line known white space
+  std::size_t known_ = 0;        // leading units of the kept text classified, without line breaks
+  bool knownWhite_ = false;      // operation 6: those hold space, tab or U+3000
+  bool knownAbove_ = false;      // operation 6: those hold a unit above U+0020 (never let go of)
   std::uint64_t heldOut_ = 0;    // blank units of the line's start let go of, before the kept text
   bool heldOutWhite_ = true;     // those are all spaces and tabs
   TLineStartSource* source_ = nullptr;  // where they are read again
@@ -71,7 +96,6 @@ class TBasicBlankLineStream final : public TForwardWalk {
   const char* p_ = nullptr;
   std::size_t n_ = 0;  // units in text_
   bool atEnd_ = false;
-  bool needMore_ = false;
   TStreamSink* sink_ = nullptr;
   std::size_t passFrom_ = kNone;  // [passFrom_, passTo_): units passed on, not yet sent
   std::size_t passTo_ = kNone;

@@ -42,15 +42,13 @@ struct TByteUnits {
   static unsigned At(const char* p, std::size_t i) { return static_cast<unsigned char>(p[i]); }
   static std::size_t AboveSpace(const char* p, std::size_t n) { return FindAboveSpace(p, n); }
   static std::size_t LineBreak(const char* p, std::size_t n) { return FindLineBreak(p, n); }
-  static bool SpaceOrTab(const char* p, std::size_t n) { return HasSpaceOrTab(p, n); }
-  static std::size_t LineEnds(const char* p, std::size_t n) { return CountLineEnds(p, n); }
   // CR LF pairs, as many as the block holds.
   static std::string_view CrLfPairs() {
     constexpr auto& block = units::kCrLfRun<char>;
     return {block.units, sizeof block.units};
   }
-  // U+3000 in UTF-8; cp932 and EUC-JP give their own.
-  static constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";
+  // U+3000 in UTF-8, as the engine writes it; cp932 and EUC-JP give their own.
+  static constexpr std::string_view kFullWidthSpace = units::FullWidthSpace<char>();
 };
 
 template <TByteOrder kOrder>
@@ -60,8 +58,6 @@ struct TUtf16Units {
   static unsigned At(const char* p, std::size_t i) { return Utf16Unit(p, i, kOrder); }
   static std::size_t AboveSpace(const char* p, std::size_t n) { return FindAboveSpace16(p, n, kOrder); }
   static std::size_t LineBreak(const char* p, std::size_t n) { return FindLineBreak16(p, n, kOrder); }
-  static bool SpaceOrTab(const char* p, std::size_t n) { return HasSpaceOrTab16(p, n, kOrder); }
-  static std::size_t LineEnds(const char* p, std::size_t n) { return CountLineEnds16(p, n, kOrder); }
   static std::string_view CrLfPairs() {
     constexpr bool native = (kOrder == TByteOrder::Big) == (std::endian::native == std::endian::big);
     if constexpr (native) {

@@ -8,13 +8,9 @@
 #include "encoding/ByteCheck.h"
 #include "encoding/Iconv.h"
 #include "encoding/Utf.h"
-#include "support/Threads.h"
 
 namespace cli {
 namespace {
-
-// Texts of 4 MiB and more are checked on several threads.
-constexpr std::size_t kThreadedCheck = std::size_t{1} << 22;
 
 struct TJapaneseEncoding {
   const char* name;
@@ -72,7 +68,7 @@ TDecodeError NotConvertingBack(std::string_view body, std::size_t at, std::size_
 }  // namespace
 
 void CheckWellFormed(std::string_view body, std::size_t base, TEncodingKind kind) {
-  const unsigned threads = body.size() >= kThreadedCheck ? WorkerThreads() : 1;
+  const unsigned threads = CheckThreads(body.size());
   switch (kind) {
     case TEncodingKind::Utf8: {
       const std::size_t bad = FindInvalid(body, TUtf8Checker(), threads);

@@ -1,7 +1,7 @@
 // Where an edit sends its output, piece by piece. Pieces may point into the
 // edit's input: they stay valid until Flush returns. The tool's own sinks
-// share one buffer (input/Sinks.h); TStringSink serves the edits' callers
-// that only want the text.
+// share one buffer (input/Sinks.h); these serve the edits' callers that
+// only want the text.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,12 @@ class TStreamSink {
   virtual void Put(std::string_view piece) = 0;
   // Delivers what Put took; the pieces' memory may change afterwards.
   virtual void Flush() {}
+};
+
+// Drops everything: for asking only whether a text changes.
+class TNullSink : public TStreamSink {
+ public:
+  void Put(std::string_view) override {}
 };
 
 // Appends everything to a string.

@@ -6,19 +6,10 @@
 #include "edit/StreamSink.h"
 
 namespace cli {
-namespace {
-
-template <class Unit>
-std::basic_string<Unit> Backwards(const TOperation& op, std::basic_string_view<Unit> text) {
-  if (op.IsLimit()) return LimitBlankRuns(text, op.max);
-  return units::ApplyOperationTo(text, op.code);
+std::u16string ApplyBackwards(const TOperation& op, std::u16string_view utf16) {
+  if (op.IsLimit()) return LimitBlankRuns(utf16, op.max);
+  return units::ApplyOperationTo(utf16, op.code);
 }
-
-}  // namespace
-
-std::string ApplyBackwards(const TOperation& op, std::string_view utf8) { return Backwards(op, utf8); }
-
-std::u16string ApplyBackwards(const TOperation& op, std::u16string_view utf16) { return Backwards(op, utf16); }
 
 void ApplyForwards(const TOperation& op, std::string_view bytes, std::string_view fullWidthSpace, std::string& out) {
   TStringSink sink(out);

@@ -7,14 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "edit/CodeUnits.h"
 #include "edit/Operation.h"
 
 namespace cli {
 
-// U+3000 in UTF-8.
-inline constexpr std::string_view kUtf8FullWidthSpace = "\xE3\x80\x80";
-
-std::string ApplyBackwards(const TOperation& op, std::string_view utf8);
 std::u16string ApplyBackwards(const TOperation& op, std::u16string_view utf16);
 
 // Appends the result to out. bytes: UTF-8, or bytes of an encoding that

@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "support/Threads.h"
 
 namespace cli {
 namespace {
@@ -298,6 +299,11 @@ std::vector<std::size_t> StretchStarts(std::string_view bytes, unsigned threads)
   }
   starts.push_back(bytes.size());
   return starts;
+}
+
+unsigned CheckThreads(std::size_t size) {
+  constexpr std::size_t kThreadedCheck = std::size_t{1} << 22;
+  return size >= kThreadedCheck ? WorkerThreads() : 1;
 }
 
 std::size_t FindInvalid(std::string_view bytes, const TByteChecker& checker, unsigned threads) {

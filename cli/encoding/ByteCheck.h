@@ -98,6 +98,11 @@ std::size_t FindInvalid(std::string_view bytes, const TByteChecker& checker);
 // The same, on up to `threads` stretches at once (StretchStarts).
 std::size_t FindInvalid(std::string_view bytes, const TByteChecker& checker, unsigned threads);
 
+// How many threads check a whole text of `size` bytes: one below 4 MiB,
+// where starting threads costs more than they save; WorkerThreads() from
+// there on.
+unsigned CheckThreads(std::size_t size);
+
 // Where up to `threads` stretches of about equal size start, each just after
 // an LF (in all three encodings never part of another character), and last
 // bytes.size(): each stretch checks out as a check from the first byte

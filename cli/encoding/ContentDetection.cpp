@@ -14,15 +14,12 @@
 #include "encoding/JapaneseText.h"
 #include "encoding/Uchardet.h"
 #include "encoding/Utf.h"
-#include "support/Threads.h"
 
 namespace cli {
 namespace {
 
 // Where NUL bytes sit in the first stretch tells UTF-16 from UTF-32.
 constexpr std::size_t kNulSample = std::size_t{1} << 16;
-// Texts this long are checked on several threads.
-constexpr std::size_t kThreadedCheck = std::size_t{1} << 22;
 
 // Cp932 or EucJp when uchardet names one of them. Nothing when it names
 // another encoding (ISO-8859-7 for 基本形 in EUC-JP, say), none, or cannot
@@ -104,8 +101,6 @@ TContentFaults FaultsOnThreads(std::string_view bytes, unsigned threads) {
   }
   return faults;
 }
-
-unsigned CheckThreads(std::string_view bytes) { return bytes.size() >= kThreadedCheck ? WorkerThreads() : 1; }
 
 std::string NulHint(std::string_view bytes) {
   const std::string_view guess = GuessWideEncoding(bytes);
@@ -247,7 +242,7 @@ TDetectedEncoding DecideByContent(const TContentFaults& faults, std::string_view
 }
 
 TDetectedEncoding DetectByContent(std::string_view bytes) {
-  const TContentFaults faults = FaultsOnThreads(bytes, CheckThreads(bytes));
+  const TContentFaults faults = FaultsOnThreads(bytes, CheckThreads(bytes.size()));
   const std::string_view sample =
       faults.firstHigh == TRunningChecks::kNone ? std::string_view() : bytes.substr(faults.firstHigh);
   return DecideByContent(faults, bytes, sample);

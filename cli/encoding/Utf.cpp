@@ -46,13 +46,15 @@ std::size_t SequenceLength(std::string_view bytes, std::size_t i) {
 
 // simdjson's validate_utf8 (bool (const char*, std::size_t) noexcept),
 // loaded at the first check: a run that checks nothing (--version, --help)
-// does not load simdjson and the C++ runtime it links. Null when the
-// library is missing: the byte-wise check then tells alone.
+// does not load simdjson and the C++ runtime it links. Its name is the one
+// this compiler gives it, found when the build was configured and checked
+// against the library (encoding/CMakeLists.txt). Null when the library is
+// missing: the byte-wise check then tells alone.
 using TValidateUtf8 = bool(const char*, std::size_t) noexcept;
 
 TValidateUtf8* SimdjsonValidator() {
   static const TSharedLibrary simdjson(GAPWRIGHT_SIMDJSON_LIBRARY);
-  static TValidateUtf8* const validate = simdjson.Find<TValidateUtf8>("_ZN8simdjson13validate_utf8EPKcm");
+  static TValidateUtf8* const validate = simdjson.Find<TValidateUtf8>(GAPWRIGHT_SIMDJSON_VALIDATE_UTF8);
   return validate;
 }
 
@@ -60,6 +62,8 @@ bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 }  // namespace
+
+bool VectorUtf8CheckLoaded() { return SimdjsonValidator() != nullptr; }
 
 std::size_t FindInvalidUtf8ByteWise(std::string_view bytes) {
   const std::size_t n = bytes.size();
@@ -160,34 +164,6 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
     }
   }
   out.resize(static_cast<std::size_t>(o - out.data()));
-  return out;
-}
-
-std::string Utf16ToUtf8(std::u16string_view utf16) {
-  std::string out;
-  out.reserve(utf16.size() * 3);
-  for (std::size_t i = 0; i < utf16.size(); ++i) {
-    char32_t c = utf16[i];
-    if (IsHighSurrogate(utf16[i])) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
   return out;
 }
 

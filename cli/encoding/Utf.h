@@ -1,4 +1,4 @@
-// Strict UTF-8 and UTF-16 validation, and conversion between the two.
+// Strict UTF-8 and UTF-16 validation, and UTF-8 read into UTF-16.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +13,10 @@ inline constexpr std::size_t kAllValid = std::string_view::npos;
 // (overlong forms, surrogates, code points above U+10FFFF and truncated
 // sequences included), or kAllValid. Valid text is told by a vector check.
 std::size_t FindInvalidUtf8(std::string_view bytes);
+// Whether the vector check is at hand (loading it): simdjson's validator.
+// Without it the byte-wise check serves alone, right but several times
+// slower.
+bool VectorUtf8CheckLoaded();
 // The same, one sequence at a time: the reference for the vector check,
 // and what finds the fault's offset.
 std::size_t FindInvalidUtf8ByteWise(std::string_view bytes);
@@ -20,8 +24,7 @@ std::size_t FindInvalidUtf8ByteWise(std::string_view bytes);
 // Index of the first unpaired surrogate, or kAllValid.
 std::size_t FindUnpairedSurrogate(std::u16string_view text);
 
-// Both take text that has been validated.
+// Takes text that has been validated.
 std::u16string Utf8ToUtf16(std::string_view utf8);
-std::string Utf16ToUtf8(std::u16string_view utf16);
 
 }  // namespace cli

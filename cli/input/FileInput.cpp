@@ -15,6 +15,8 @@
 #include "input/HeldText.h"
 #include "input/InputBytes.h"
 #include "input/StreamEditor.h"
+#include "lines/LineRangeWalk.h"
+#include "lines/LineRangeWalk.h"
 #include "support/Descriptor.h"
 #include "support/Threads.h"
 
@@ -67,7 +69,6 @@ char* PartBuffer(std::size_t size) {
 // the tool reports.
 struct TChecked {
   TDetectedEncoding encoding;
-  bool holdWhole = false;  // --lines on UTF-8 that holds NUL: the range decides, held whole
 };
 
 std::uint64_t Relative(std::uint64_t offset, const TRegion& region) {
@@ -103,7 +104,7 @@ TChecked CheckKnown(const TRegion& region, const TDetectedEncoding& encoding, co
   if (utf16 && (region.Length() - encoding.bomSize) % 2 != 0) {
     throw TDecodeError("truncated UTF-16 code unit", region.Length() - 1);
   }
-  const TUtf8Checker utf8(options.lines.has_value());
+  const TUtf8Checker utf8;
   const TUtf16Checker utf16Checker(kind == TEncodingKind::Utf16BE ? TByteOrder::Big : TByteOrder::Little);
   const TCp932Checker cp932;
   const TEucJpChecker eucJp;
@@ -126,11 +127,6 @@ TChecked CheckKnown(const TRegion& region, const TDetectedEncoding& encoding, co
   TChecked checked{encoding};
   checked.encoding.checked = true;
   if (fault == TRunningChecks::kNone) return checked;
-  if (kind == TEncodingKind::Utf8 && options.lines && region.Read(fault, 1) == std::string(1, '\0')) {
-    // --lines refuses a NUL only inside its range, which the text held whole tells.
-    checked.holdWhole = true;
-    return checked;
-  }
   if (kind == TEncodingKind::Cp932 || kind == TEncodingKind::EucJp) {
     throw JapaneseDecodeError(kind, region.Read(fault, 3), region.Length() - fault, fault);
   }
@@ -175,8 +171,8 @@ TFilePlan PlanFile(const TRegion& region, std::string_view head, const TInputOpt
   plan.known = EncodingByRequestOrMark(head, options.encoding);
   const TEncodingKind kind = plan.known ? plan.known->encoding.kind : TEncodingKind::Utf8;
   const bool units = LayoutOf(kind) != TUnitLayout::Bytes;
-  // Held whole: a file of one part, other encodings, UTF-16 under --lines.
-  if (region.Length() <= kFileReadSize || kind == TEncodingKind::Iconv || (units && options.lines)) return plan;
+  // Held whole: a file of one part, other encodings.
+  if (region.Length() <= kFileReadSize || kind == TEncodingKind::Iconv) return plan;
   plan.body = static_cast<off_t>(region.start + static_cast<std::int64_t>(plan.known ? plan.known->bomSize : 0));
   const bool large = !units && region.end - plan.body >= kThreadedSize;
   plan.threads = large ? WorkerThreads() : 1;
@@ -238,9 +234,13 @@ bool EditFile(int fd, std::int64_t start, const TFileState& opened, const TInput
     checked.encoding = DetectInParts(region, plan.body, plan.threads);
     if (checked.encoding.byContent) detected = EncodingName(checked.encoding.encoding);
   }
-  // The one switch after the check: --lines on UTF-8 that holds NUL.
-  if (checked.holdWhole) return EditHeld(region, plan.known, options, sink, detected);
   const TDetectedEncoding& encoding = checked.encoding;
+  // A NUL that --lines refuses in its range is found by a first pass, so
+  // that nothing is written; detection refuses every NUL itself.
+  if (options.lines && plan.known) {
+    RefuseNulInRange(options.op, *options.lines, LayoutOf(encoding.encoding.kind), encoding.bomSize, region.Length(),
+                     [&region](std::uint64_t at, char* into, std::size_t size) { return region.ReadAt(at, into, size); });
+  }
   if (encoding.guessed) RefuseReadingDifference(region, plan.body, options);
   const std::size_t bodyStart = encoding.bomSize;
   sink.Against(0, head);

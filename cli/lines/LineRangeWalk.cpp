@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "edit/BlankLineStream.h"
 #include "scan/LineScan.h"
@@ -23,18 +24,40 @@ TLineEndsPassed PassUnitLineEnds(std::string_view bytes, std::int64_t& lines, bo
   }
 }
 
+// A walk that passes every line on as it is: the range walk around it then
+// only counts lines and looks for NUL.
+class TPassingWalk final : public TForwardWalk {
+ public:
+  std::size_t Feed(std::string_view text, bool, TStreamSink&) override { return text.size(); }
+  bool Changed() const override { return false; }
+  std::size_t Spare() const override { return 0; }
+  void LetGo(std::string_view, TLineStartSource&) override {}
+};
+
+// The size of one read of RefuseNulInRange.
+constexpr std::size_t kRangeReadSize = std::size_t{1} << 19;
+
 }  // namespace
 
 template <class Units>
 std::size_t TLineRangeWalk<Units>::Feed(std::string_view text, bool atEnd, TStreamSink& sink) {
+  // offset_ follows each phase, so that the walk inside the range, which
+  // may start within this text, counts from where it starts.
   std::size_t used = 0;
-  if (phase_ == TPhase::Before) used = PassBefore(text, atEnd, sink);
-  if (phase_ == TPhase::Inside) used += WalkInside(text.substr(used), atEnd, sink);
+  if (phase_ == TPhase::Before) {
+    used = PassBefore(text, atEnd, sink);
+    offset_ += used;
+  }
+  if (phase_ == TPhase::Inside) {
+    const std::size_t walked = WalkInside(text.substr(used), atEnd, sink);
+    offset_ += walked;
+    used += walked;
+  }
   if (phase_ == TPhase::After) {
     if (used < text.size()) sink.Put(text.substr(used));
+    offset_ += text.size() - used;
     used = text.size();
   }
-  offset_ += used;
   return used;
 }
 
@@ -97,6 +120,32 @@ std::unique_ptr<TForwardWalk> MakeLineRangeWalk(const TOperation& op, TLineRange
     using Units = decltype(units);
     return std::make_unique<TLineRangeWalk<Units>>(MakeBlankLineWalk(op, layout, fullWidthSpace), range,
                                                    RefusesNul(op), offset);
+  });
+}
+
+void RefuseNulInRange(const TOperation& op, TLineRange range, TUnitLayout layout, std::uint64_t offset,
+                      std::uint64_t end, const TReadInputAt& readAt) {
+  if (!RefusesNul(op)) return;
+  WithUnits(layout, [&](auto units) {
+    using Units = decltype(units);
+    TLineRangeWalk<Units> walk(std::make_unique<TPassingWalk>(), range, true, offset);
+    TNullSink sink;
+    // What the walk left unused (a CR waiting for the unit after it) goes
+    // to the front of the next read.
+    std::vector<char> buffer(kRangeReadSize + 4);
+    std::size_t held = 0;
+    for (std::uint64_t at = offset; !walk.PastRange();) {
+      const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, buffer.size() - held));
+      const std::size_t got = wanted == 0 ? 0 : readAt(at, buffer.data() + held, wanted);
+      at += got;
+      const bool atEnd = got == 0;
+      const std::size_t have = held + got;
+      const std::size_t whole = have - have % Units::kSize;  // a cut unit is the check's to report
+      const std::size_t used = walk.Feed(std::string_view(buffer.data(), whole), atEnd, sink);
+      if (atEnd) break;
+      held = have - used;
+      std::copy(buffer.data() + used, buffer.data() + have, buffer.data());
+    }
   });
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -40,6 +41,8 @@ class TLineRangeWalk final : public TForwardWalk {
   // Inside the range, the walk's unused text is the text's.
   std::size_t Spare() const override { return phase_ == TPhase::Inside ? walk_->Spare() : 0; }
   void LetGo(std::string_view front, TLineStartSource& source) override;
+  // Whether line B has ended: nothing more is walked.
+  bool PastRange() const { return phase_ == TPhase::After; }
 
  private:
   enum class TPhase { Before, Inside, After };
@@ -62,5 +65,17 @@ class TLineRangeWalk final : public TForwardWalk {
 std::unique_ptr<TForwardWalk> MakeLineRangeWalk(const TOperation& op, TLineRange range, TUnitLayout layout,
                                                 std::size_t offset = 0,
                                                 std::string_view fullWidthSpace = TByteUnits::kFullWidthSpace);
+
+// Reads up to size bytes of the input from offset `at` into `into`; how many
+// (fewer only at the input's end).
+using TReadInputAt = std::function<std::size_t(std::uint64_t at, char* into, std::size_t size)>;
+
+// A first pass for input that can be read twice: throws what the walk of
+// MakeLineRangeWalk would throw for a NUL inside lines A to B of the text
+// in [offset, end) of the input, reading only as far as line B and holding
+// one read. So a file is refused before anything of it is written, without
+// holding a line of any length.
+void RefuseNulInRange(const TOperation& op, TLineRange range, TUnitLayout layout, std::uint64_t offset,
+                      std::uint64_t end, const TReadInputAt& readAt);
 
 }  // namespace cli

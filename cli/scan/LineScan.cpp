@@ -2,6 +2,8 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
+#include <string_view>
 #include <type_traits>
 
 #include "scan/Utf16Scan.h"
@@ -24,18 +26,6 @@ std::size_t AboveSpaceBytes(const char* p, std::size_t i, std::size_t n) {
 std::size_t LineBreakBytes(const char* p, std::size_t i, std::size_t n) {
   while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
   return i;
-}
-
-std::size_t BreakOrNulBytes(const char* p, std::size_t i, std::size_t n) {
-  while (i < n && p[i] != '\n' && p[i] != '\r' && p[i] != '\0') ++i;
-  return i;
-}
-
-bool SpaceOrTabBytes(const char* p, std::size_t i, std::size_t n) {
-  for (; i < n; ++i) {
-    if (p[i] == ' ' || p[i] == '\t') return true;
-  }
-  return false;
 }
 
 // Line ends in [p + i, p + n); crBefore: the unit before p + i is a CR,
@@ -69,7 +59,7 @@ bool HasAvx2() {
 }
 #endif
 
-TVectorWidth AskWidest() {
+TVectorWidth ProcessorWidest() {
 #ifdef GW_X86
   if (HasAvx2()) return TVectorWidth::Avx2;
 #endif
@@ -78,6 +68,19 @@ TVectorWidth AskWidest() {
 #else
   return TVectorWidth::Scalar;
 #endif
+}
+
+// GAPWRIGHT_VECTOR_WIDTH=scalar or sse2 lowers the width, for the tests and
+// benchmarks that hold the tool's output at every width against another build.
+TVectorWidth AskWidest() {
+  const TVectorWidth widest = ProcessorWidest();
+  const char* asked = std::getenv("GAPWRIGHT_VECTOR_WIDTH");
+  if (asked == nullptr) return widest;
+  const std::string_view name(asked);
+  const TVectorWidth lowered = name == "scalar" ? TVectorWidth::Scalar
+                               : name == "sse2" ? TVectorWidth::Sse2
+                                                : TVectorWidth::Avx2;
+  return lowered < widest ? lowered : widest;
 }
 
 // Asked at the first search, not at start-up.
@@ -129,26 +132,6 @@ GW_AVX2 std::size_t FindLineBreakAvx2(const char* p, std::size_t n) {
   return LineBreakBytes(p, i, n);
 }
 
-GW_AVX2 std::size_t FindBreakOrNulAvx2(const char* p, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    const __m256i v = Load32(p + i);
-    const std::uint32_t mask =
-        Mask32(_mm256_or_si256(_mm256_or_si256(Equal32(v, '\n'), Equal32(v, '\r')), Equal32(v, '\0')));
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
-  }
-  return BreakOrNulBytes(p, i, n);
-}
-
-GW_AVX2 bool HasSpaceOrTabAvx2(const char* p, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    const __m256i v = Load32(p + i);
-    if (Mask32(_mm256_or_si256(Equal32(v, ' '), Equal32(v, '\t'))) != 0) return true;
-  }
-  return SpaceOrTabBytes(p, i, n);
-}
-
 GW_AVX2 std::size_t CountLineEndsAvx2(const char* p, std::size_t n) {
   std::size_t count = 0;
   std::uint32_t carry = 0;  // 1 when the block before ended in CR
@@ -191,25 +174,6 @@ std::size_t FindLineBreakSse2(const char* p, std::size_t n) {
     if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
   }
   return LineBreakBytes(p, i, n);
-}
-
-std::size_t FindBreakOrNulSse2(const char* p, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = Load16(p + i);
-    const std::uint32_t mask = Mask16(_mm_or_si128(_mm_or_si128(Equal16(v, '\n'), Equal16(v, '\r')), Equal16(v, '\0')));
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
-  }
-  return BreakOrNulBytes(p, i, n);
-}
-
-bool HasSpaceOrTabSse2(const char* p, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = Load16(p + i);
-    if (Mask16(_mm_or_si128(Equal16(v, ' '), Equal16(v, '\t'))) != 0) return true;
-  }
-  return SpaceOrTabBytes(p, i, n);
 }
 
 // A byte counter per lane, summed before it can pass 255: no popcount
@@ -267,32 +231,6 @@ std::size_t FindLineBreak(const char* p, std::size_t n) {
     case TVectorWidth::Sse2: return FindLineBreakSse2(p, n);
 #endif
     default: return LineBreakBytes(p, 0, n);
-  }
-}
-
-std::size_t FindBreakOrNul(std::string_view text) {
-  const char* p = text.data();
-  const std::size_t n = text.size();
-  switch (Width()) {
-#ifdef GW_X86
-    case TVectorWidth::Avx2: return FindBreakOrNulAvx2(p, n);
-#endif
-#ifdef __SSE2__
-    case TVectorWidth::Sse2: return FindBreakOrNulSse2(p, n);
-#endif
-    default: return BreakOrNulBytes(p, 0, n);
-  }
-}
-
-bool HasSpaceOrTab(const char* p, std::size_t n) {
-  switch (Width()) {
-#ifdef GW_X86
-    case TVectorWidth::Avx2: return HasSpaceOrTabAvx2(p, n);
-#endif
-#ifdef __SSE2__
-    case TVectorWidth::Sse2: return HasSpaceOrTabSse2(p, n);
-#endif
-    default: return SpaceOrTabBytes(p, 0, n);
   }
 }
 

@@ -1,5 +1,6 @@
 // The vector searches over a text's bytes that the blank-line walks and
-// --lines need: line breaks, bytes above 0x20, spaces and tabs. Each runs 32
+// --lines need: line breaks and bytes above 0x20, and the line ends' count
+// (the walk's own masks are in BlockMasks.h). Each runs 32
 // bytes at a time with AVX2 where the processor has it, 16 at a time with
 // SSE2 otherwise, or a byte at a time; all three give the same answers.
 #pragma once
@@ -24,12 +25,6 @@ std::size_t FindAboveSpace(const char* p, std::size_t n);
 
 // Index of the first CR or LF in [p, p + n), or n.
 std::size_t FindLineBreak(const char* p, std::size_t n);
-
-// Index of the first CR, LF or NUL in text, or text.size().
-std::size_t FindBreakOrNul(std::string_view text);
-
-// Whether [p, p + n) holds a space or a tab.
-bool HasSpaceOrTab(const char* p, std::size_t n);
 
 // Line ends in [p, p + n): every LF, and every CR that no LF follows inside
 // the span (a CR as its last unit counts).

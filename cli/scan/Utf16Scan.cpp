@@ -38,15 +38,6 @@ std::size_t LineBreak(TUnitForm, const char* p, std::size_t n, std::size_t i = 0
 }
 
 template <TByteOrder kOrder>
-bool SpaceOrTab(TUnitForm, const char* p, std::size_t n, std::size_t i = 0) {
-  for (; i < n; ++i) {
-    const char16_t u = At<kOrder>(p, i);
-    if (u == u' ' || u == u'\t') return true;
-  }
-  return false;
-}
-
-template <TByteOrder kOrder>
 std::size_t Surrogate(TUnitForm, const char* p, std::size_t n, std::size_t i = 0) {
   while (i < n && (At<kOrder>(p, i) & 0xF800) != 0xD800) ++i;
   return i;
@@ -102,16 +93,6 @@ GW_AVX2 std::size_t LineBreak(TAvx2Form, const char* p, std::size_t n) {
     if (mask != 0) return i + FirstUnit(mask);
   }
   return LineBreak<kOrder>(TUnitForm{}, p, n, i);
-}
-
-template <TByteOrder kOrder>
-GW_AVX2 bool SpaceOrTab(TAvx2Form, const char* p, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m256i v = Load16Units<kOrder>(p + 2 * i);
-    if (Mask(_mm256_or_si256(Equal(v, u' '), Equal(v, u'\t'))) != 0) return true;
-  }
-  return SpaceOrTab<kOrder>(TUnitForm{}, p, n, i);
 }
 
 template <TByteOrder kOrder>
@@ -181,16 +162,6 @@ std::size_t LineBreak(TSse2Form, const char* p, std::size_t n) {
 }
 
 template <TByteOrder kOrder>
-bool SpaceOrTab(TSse2Form, const char* p, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m128i v = Load8Units<kOrder>(p + 2 * i);
-    if (Mask(_mm_or_si128(Equal(v, u' '), Equal(v, u'\t'))) != 0) return true;
-  }
-  return SpaceOrTab<kOrder>(TUnitForm{}, p, n, i);
-}
-
-template <TByteOrder kOrder>
 std::size_t Surrogate(TSse2Form, const char* p, std::size_t n) {
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -257,10 +228,6 @@ std::size_t FindAboveSpace16(const char* p, std::size_t n, TByteOrder order) {
 
 std::size_t FindLineBreak16(const char* p, std::size_t n, TByteOrder order) {
   return InOrder(order, [&](auto o) { return AtWidth([&](auto w) { return LineBreak<decltype(o)::value>(w, p, n); }); });
-}
-
-bool HasSpaceOrTab16(const char* p, std::size_t n, TByteOrder order) {
-  return InOrder(order, [&](auto o) { return AtWidth([&](auto w) { return SpaceOrTab<decltype(o)::value>(w, p, n); }); });
 }
 
 std::size_t CountLineEnds16(const char* p, std::size_t n, TByteOrder order) {

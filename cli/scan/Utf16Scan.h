@@ -27,9 +27,6 @@ std::size_t FindAboveSpace16(const char* p, std::size_t n, TByteOrder order);
 // Index of the first CR or LF among the n units at p, or n.
 std::size_t FindLineBreak16(const char* p, std::size_t n, TByteOrder order);
 
-// Whether the n units at p hold a space or a tab.
-bool HasSpaceOrTab16(const char* p, std::size_t n, TByteOrder order);
-
 // Line ends among the n units at p, as CountLineEnds counts them.
 std::size_t CountLineEnds16(const char* p, std::size_t n, TByteOrder order);
 

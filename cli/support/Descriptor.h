@@ -6,12 +6,12 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 struct iovec;
+#include "support/ChangedWhileRead.h"
 
 namespace cli {
 
@@ -37,16 +37,10 @@ class TFileDescriptor {
   int fd_;
 };
 
-// The file is no longer what was read: it shrank under the reader, or its
-// size, modification time or identity differ now.
-struct TChangedWhileRead : std::runtime_error {
-  TChangedWhileRead() : std::runtime_error("changed while it was read") {}
-};
-
 [[noreturn]] void ThrowErrno(const std::string& what);
 
 // Whether two looks at a file see the same file with the same size and
-// modification time: if not, it changed in between.
+// modification time: if not, it changed in between (TChangedWhileRead).
 bool SameState(const struct stat& a, const struct stat& b);
 
 // Whether a and b are one file (device and inode).

@@ -12,7 +12,7 @@ unsigned WorkerThreads() {
   const int count = sched_getaffinity(0, sizeof cores, &cores) == 0
                         ? CPU_COUNT(&cores)
                         : static_cast<int>(std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::clamp(count, 1, 8));
+  return std::min(static_cast<unsigned>(std::clamp(count, 1, 8)), AddressSpaceFit().threads);
 }
 
 }  // namespace cli

@@ -1,13 +1,16 @@
 // The six blank-line operations for any code-unit type: UTF-16 in the
-// plug-in, UTF-8 in the command-line tool.
+// plug-in and in the command-line tool's whole UTF-16 texts. The tool edits
+// bytes with a forward walk of its own (cli/edit/BlankLineStream.h); its
+// tests hold that walk against this engine run on UTF-8.
 //
-// The walk goes from the last line up with a TBlankRun and closes each run by
-// the rules of its operation, exactly as an in-place edit of a line list
-// would. Instead of editing a list (every deletion or insertion shifting all
-// lines behind it), the walk emits the lines that the edited list would hold,
-// last first, as pieces of the input or the constant CR LF. Contiguous input
-// pieces merge, so an unchanged stretch costs one piece however long it is.
-// The pieces are then copied out front to back: linear time in all.
+// The walk goes from the last line up with a blank run (BlankRun.h) and closes
+// each run by the rules of its operation, exactly as an in-place edit of a
+// line list would. Instead of editing a list (every deletion or insertion
+// shifting all lines behind it), the walk emits the lines that the edited list
+// would hold, last first, as pieces of the input or the constant CR LF.
+// Contiguous input pieces merge, so an unchanged stretch costs one piece
+// however long it is. The pieces are then copied out front to back: linear
+// time in all.
 #pragma once
 
 #include <cstdint>

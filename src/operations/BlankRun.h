@@ -11,7 +11,8 @@ struct TBasicBlankRun {
   Index Last;   // bottom line; -1 while the run is empty
 };
 
-// The plug-in's run, over 32-bit line indices.
+// A run over 32-bit line indices, as a line list counts its lines: the
+// tests' literal walk over the list. The engine counts in 64 bits.
 using TBlankRun = TBasicBlankRun<std::int32_t>;
 
 template <class Index>

@@ -88,24 +88,16 @@ TEST(ApplyOperationTest, CodesOutsideOneToSixGiveTheEmptyText) {
   }
 }
 
-TEST(ApplyOperationTest, NamedRoutinesMatchTheirCodes) {
-  const WideString text = u"a\r\n \r\n\r\nb\n\n";
-  EXPECT_EQ(DeleteBlankLines(text), ApplyOperation(text, opDeleteBlankLines));
-  EXPECT_EQ(CollapseBlankRuns(text), ApplyOperation(text, opCollapseBlankRuns));
-  EXPECT_EQ(ShrinkBlankRuns(text), ApplyOperation(text, opShrinkBlankRuns));
-  EXPECT_EQ(DoubleBlankRuns(text), ApplyOperation(text, opDoubleBlankRuns));
-  EXPECT_EQ(GrowBlankRuns(text), ApplyOperation(text, opGrowBlankRuns));
-  EXPECT_EQ(EmptyWhitespaceLines(text), ApplyOperation(text, opEmptyWhitespaceLines));
-}
-
-TEST(IsBlankLineTest, BlankMeansNothingAboveSpace) {
-  EXPECT_TRUE(IsBlankLine(u""));
-  EXPECT_TRUE(IsBlankLine(u"\r\n"));
-  EXPECT_TRUE(IsBlankLine(u" \t\x0C\r"));
-  EXPECT_TRUE(IsBlankLine(WideString(1, u'\0')));
-  EXPECT_FALSE(IsBlankLine(u"\u3000\r\n"));
-  EXPECT_FALSE(IsBlankLine(u" x \n"));
-  EXPECT_FALSE(IsBlankLine(u"\u00A0"));
+// A line is blank when nothing above U+0020 is left once it is trimmed.
+TEST(BlankLineTest, BlankMeansNothingAboveSpace) {
+  auto blank = [](WideView line) { return Trim(line).empty(); };
+  EXPECT_TRUE(blank(u""));
+  EXPECT_TRUE(blank(u"\r\n"));
+  EXPECT_TRUE(blank(u" \t\x0C\r"));
+  EXPECT_TRUE(blank(WideString(1, u'\0')));
+  EXPECT_FALSE(blank(u"\u3000\r\n"));
+  EXPECT_FALSE(blank(u" x \n"));
+  EXPECT_FALSE(blank(u"\u00A0"));
 }
 
 TEST(BlankRunTest, FirstIndexIsBottomLaterOnesMoveTheTop) {
@@ -169,11 +161,11 @@ TEST(OperationPropertyTest, RepeatedShrinkEmptiesEveryRunCollapseIsIdempotent) {
   std::mt19937 rng(3);
   for (int i = 0; i < 2000; ++i) {
     const WideString text = testsupport::RandomText(rng);
-    const WideString once = CollapseBlankRuns(text);
-    ASSERT_EQ(CollapseBlankRuns(once), once);
+    const WideString once = ApplyOperation(text, opCollapseBlankRuns);
+    ASSERT_EQ(ApplyOperation(once, opCollapseBlankRuns), once);
     WideString shrunk = text;
-    for (int round = 0; round < 20; ++round) shrunk = ShrinkBlankRuns(shrunk);
-    ASSERT_EQ(shrunk, DeleteBlankLines(text));
+    for (int round = 0; round < 20; ++round) shrunk = ApplyOperation(shrunk, opShrinkBlankRuns);
+    ASSERT_EQ(shrunk, ApplyOperation(text, opDeleteBlankLines));
   }
 }
 

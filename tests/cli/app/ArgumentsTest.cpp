@@ -32,6 +32,16 @@ TEST(ToolArguments, RefusedArgumentsExitTwoWithAMessageNamingTheTool) {
       {"collapse", "--no-such-option"},                // the parser's own messages
       {"collapse", "--lines"},
       {"collapse", "--check", "-i", "x.txt"},
+      {"0"},                                           // no operation has code 0 or 7
+      {"7"},
+      {"limit"},                                       // limit without --max, --max without limit
+      {"collapse", "--max", "2"},
+      {"collapse", "--lines", "3:2"},                  // not 1 <= A <= B
+      {"collapse", "--lines", "0:2"},
+      {"collapse", "--lines", "two"},
+      {"collapse", "--encoding", "NO-SUCH-ENCODING"},
+      {"collapse", "-i"},                              // -i needs files
+      {"collapse", "-i", "-"},
   };
   for (const auto& args : cases) {
     const auto result = RunTool(args, "a\n\n\nb\n");

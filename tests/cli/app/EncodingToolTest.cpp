@@ -275,4 +275,30 @@ TEST(NotWhatItSeems, EditedAsWhatTheMarkOrTheNameSays) {
   }
 }
 
+// The built tool loads simdjson for the UTF-8 check of a text longer than
+// the check's head, and not at all for a run that checks nothing.
+TEST(Utf8Check, TheToolLoadsSimdjsonOnlyWhenItChecks) {
+  struct TCase {
+    const char* label;
+    std::vector<std::string> args;
+    std::string input;
+    bool loads;
+  };
+  const TCase cases[] = {
+      {"a long UTF-8 text", {"collapse"}, std::string(4096, 'a') + "\n\n\n", true},
+      {"--version", {"--version"}, "", false},
+  };
+  for (const TCase& c : cases) {
+    clitest::TToolLaunch launch;
+    launch.args = c.args;
+    launch.input = c.input;
+    launch.environment = {"LD_DEBUG=files"};
+    const auto result = RunTool(launch);
+    EXPECT_EQ(result.exitCode, 0) << c.label << result.err;
+    const bool loaded = result.err.find("calling init: ") != std::string::npos &&
+                        result.err.find("/libsimdjson.so") != std::string::npos;
+    EXPECT_EQ(loaded, c.loads) << c.label;
+  }
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "ToolProcess.h"
 #include "encoding/Iconv.h"
 #include "encoding/Utf.h"
+#include "StoredText.h"
 
 namespace {
 
@@ -277,12 +278,7 @@ TEST(ToolStream, InPlaceOnAPipeSaysItIsNoRegularFile) {
 
 // UTF-16 as a file stores it, after its mark.
 std::string Utf16File(std::u16string_view units, bool bigEndian) {
-  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-  for (char16_t u : units) {
-    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-    bytes += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
-  }
-  return bytes;
+  return (bigEndian ? "\xFE\xFF" : "\xFF\xFE") + clitest::StoredUtf16(units, bigEndian);
 }
 
 // A file read in several parts (its size not a multiple of the part, U+3000,
@@ -296,7 +292,7 @@ TEST(ToolStream, LargeFileReadInPartsIsThePluginOperation) {
   }
   using TStored = std::string (*)(std::u16string_view);
   const TStored forms[] = {
-      [](std::u16string_view units) { return cli::Utf16ToUtf8(units); },
+      [](std::u16string_view units) { return clitest::Utf16ToUtf8(units); },
       [](std::u16string_view units) { return Utf16File(units, false); },
       [](std::u16string_view units) { return Utf16File(units, true); },
   };
@@ -319,11 +315,11 @@ TEST(ToolStream, LongBlankLineInAFileIsReadAgain) {
                               std::u16string(std::size_t{3} << 20, u'\t') + u"\r\n\r\nb";
   TTempDir dir;
   const std::string file = dir.File("long.txt");
-  clitest::WriteBytes(file, cli::Utf16ToUtf8(text));
+  clitest::WriteBytes(file, clitest::Utf16ToUtf8(text));
   for (std::uint8_t code : {2, 4, 6}) {
     const TToolResult result = clitest::RunTool({std::to_string(code), file});
     EXPECT_EQ(result.exitCode, 0) << int(code) << result.err;
-    EXPECT_TRUE(result.out == cli::Utf16ToUtf8(ApplyOperation(text, code))) << int(code);
+    EXPECT_TRUE(result.out == clitest::Utf16ToUtf8(ApplyOperation(text, code))) << int(code);
   }
 }
 
@@ -337,13 +333,13 @@ TEST(ToolStream, FileEditedOnThreadsIsThePluginOperation) {
   }
   TTempDir dir;
   const std::string file = dir.File("large.txt");
-  const std::string bytes = "\xEF\xBB\xBF" + cli::Utf16ToUtf8(text);
+  const std::string bytes = "\xEF\xBB\xBF" + clitest::Utf16ToUtf8(text);
   ASSERT_GT(bytes.size(), std::size_t{16} << 20);
   clitest::WriteBytes(file, bytes);
   for (std::uint8_t code : {2, 4, 6}) {
     const TToolResult result = clitest::RunTool({std::to_string(code), file});
     EXPECT_EQ(result.exitCode, 0) << int(code) << result.err;
-    EXPECT_TRUE(result.out == "\xEF\xBB\xBF" + cli::Utf16ToUtf8(ApplyOperation(text, code))) << int(code);
+    EXPECT_TRUE(result.out == "\xEF\xBB\xBF" + clitest::Utf16ToUtf8(ApplyOperation(text, code))) << int(code);
   }
 }
 

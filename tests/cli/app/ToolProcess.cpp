@@ -52,6 +52,10 @@ namespace {
     const rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit), static_cast<rlim_t>(launch.fileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
+  if (launch.addressSpaceLimit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(launch.addressSpaceLimit), static_cast<rlim_t>(launch.addressSpaceLimit)};
+    setrlimit(RLIMIT_AS, &limit);
+  }
   for (const std::string& variable : launch.environment) putenv(const_cast<char*>(variable.c_str()));
   if (launch.asNobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
   std::vector<char*> argv;
@@ -84,8 +88,10 @@ TToolResult RunTool(const TToolLaunch& launch) {
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) ExecTool(launch, tool, in, out, err);
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
   TToolResult result;
+  result.peakKilobytes = usage.ru_maxrss;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.out = ReadBytes(out);
   result.err = ReadBytes(err);

@@ -1,6 +1,6 @@
 // Runs the built gapwright in a child process: arguments, standard input
-// and an optional file-size limit in; exit code, standard output and
-// standard error out.
+// and optional limits in; exit code, standard output, standard error and
+// the peak of its memory out.
 #pragma once
 
 #include <string>
@@ -12,6 +12,7 @@ struct TToolResult {
   int exitCode = -1;
   std::string out;
   std::string err;
+  long peakKilobytes = 0;  // the child's peak resident memory (ru_maxrss)
 };
 
 struct TToolLaunch {
@@ -22,6 +23,7 @@ struct TToolLaunch {
   std::vector<std::string> environment = {};  // NAME=VALUE added to the tool's
   std::string inputFile = {};   // standard input read from this file instead
   std::string outputFile = {};  // standard output appended to this file (out stays empty)
+  long addressSpaceLimit = -1;  // RLIMIT_AS in bytes (ulimit -v); -1 for none
   bool pipedInput = false;      // standard input through a pipe, not a file
 };
 

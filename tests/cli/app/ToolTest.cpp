@@ -13,6 +13,7 @@
 #include "encoding/Iconv.h"
 #include "ToolProcess.h"
 #include "encoding/Utf.h"
+#include "StoredText.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ const std::u16string kSample =
     u"\r\n\r\n第一段落。\r\n \r\n\t\r\n\r\n第二段落、\u3000全角空白の行:\r\n\u3000\r\n\n\n"
     u"LFの行\n\r\r終わり\r\n  ";
 
-std::string Utf8(std::u16string_view text) { return cli::Utf16ToUtf8(text); }
+std::string Utf8(std::u16string_view text) { return clitest::Utf16ToUtf8(text); }
 
 struct TNamedOperation {
   const char* name;
@@ -301,15 +302,6 @@ TEST(ToolLines, LastLineWithoutTerminatorAndUtf16) {
 
 // Encodings: every path gives the plug-in's result, re-encoded, and keeps the
 // bytes of a text that does not change.
-std::string Utf16Bytes(std::u16string_view text, bool bigEndian) {
-  std::string bytes;
-  for (char16_t u : text) {
-    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-    bytes += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
-  }
-  return bytes;
-}
-
 struct TEncodingCase {
   const char* label;
   std::string bom;
@@ -320,12 +312,12 @@ struct TEncodingCase {
 const TEncodingCase kEncodings[] = {
     {"UTF-8", "", {}, [](std::u16string_view t) { return Utf8(t); }},
     {"UTF-8 with BOM", "\xEF\xBB\xBF", {}, [](std::u16string_view t) { return Utf8(t); }},
-    {"UTF-16LE", "\xFF\xFE", {}, [](std::u16string_view t) { return Utf16Bytes(t, false); }},
-    {"UTF-16BE", "\xFE\xFF", {}, [](std::u16string_view t) { return Utf16Bytes(t, true); }},
-    {"UTF-16LE named", "", {"--encoding", "utf-16le"}, [](std::u16string_view t) { return Utf16Bytes(t, false); }},
+    {"UTF-16LE", "\xFF\xFE", {}, [](std::u16string_view t) { return clitest::StoredUtf16(t, false); }},
+    {"UTF-16BE", "\xFE\xFF", {}, [](std::u16string_view t) { return clitest::StoredUtf16(t, true); }},
+    {"UTF-16LE named", "", {"--encoding", "utf-16le"}, [](std::u16string_view t) { return clitest::StoredUtf16(t, false); }},
     {"UTF-16 named, BOM decides", "\xFF\xFE", {"--encoding", "UTF-16"},
-     [](std::u16string_view t) { return Utf16Bytes(t, false); }},
-    {"UTF-16 named, big-endian", "", {"--encoding", "UTF-16"}, [](std::u16string_view t) { return Utf16Bytes(t, true); }},
+     [](std::u16string_view t) { return clitest::StoredUtf16(t, false); }},
+    {"UTF-16 named, big-endian", "", {"--encoding", "UTF-16"}, [](std::u16string_view t) { return clitest::StoredUtf16(t, true); }},
     {"cp932", "", {"--encoding", "cp932"},
      [](std::u16string_view t) { return cli::TIconv("CP932", "UTF-8").Convert(Utf8(t)); }},
     {"EUC-JP", "", {"--encoding", "EUC-JP"},
@@ -405,32 +397,6 @@ TEST(ToolBadInput, NamesFileAndOffsetExitsTwoAndLeavesTheFile) {
     const auto printed = RunTool(Args(Args({"delete"}, c.args), {file}));
     EXPECT_EQ(printed.exitCode, 2) << c.label;
     EXPECT_EQ(printed.out, "") << c.label;
-  }
-}
-
-TEST(ToolArguments, UsageErrorsExitTwo) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"tidy"},
-      {"0"},
-      {"7"},
-      {"limit"},
-      {"collapse", "--max", "2"},
-      {"limit", "--max", "-1"},
-      {"collapse", "--lines", "3:2"},
-      {"collapse", "--lines", "0:2"},
-      {"collapse", "--lines", "two"},
-      {"collapse", "--encoding", "NO-SUCH-ENCODING"},
-      {"collapse", "-i"},
-      {"collapse", "-i", "-"},
-      {"collapse", "--check", "-i", "x.txt"},
-      {"collapse", "--no-such-option"},
-  };
-  for (const auto& args : cases) {
-    const auto result = RunTool(args, "a\n\n\nb\n");
-    EXPECT_EQ(result.exitCode, 2) << testing::PrintToString(args);
-    EXPECT_EQ(result.out, "") << testing::PrintToString(args);
-    EXPECT_NE(result.err, "") << testing::PrintToString(args);
   }
 }
 

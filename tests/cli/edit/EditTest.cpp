@@ -13,6 +13,8 @@
 #include "edit/WholeTextEdit.h"
 #include "encoding/Utf.h"
 #include "scan/LineScan.h"
+#include "StoredText.h"
+#include "WholeResult.h"
 
 namespace {
 
@@ -56,15 +58,15 @@ TEST(LimitBlankRuns, ZeroIsDeleteAndLargeIsIdentity) {
 TEST(WholeTextEdit, ForwardWalkIsTheBackwardEngineAtEveryWidth) {
   std::mt19937 rng(9);
   std::vector<std::string> texts;
-  for (int i = 0; i < 300; ++i) texts.push_back(cli::Utf16ToUtf8(testsupport::RandomText(rng, 60)));
+  for (int i = 0; i < 300; ++i) texts.push_back(clitest::Utf16ToUtf8(testsupport::RandomText(rng, 60)));
   for (const auto width : {cli::TVectorWidth::Scalar, cli::TVectorWidth::Sse2, cli::TVectorWidth::Avx2}) {
     if (cli::UseVectorWidth(width) != width) continue;
     for (const std::string& text : texts) {
       for (std::uint8_t code = 0; code <= 6; ++code) {
         const cli::TOperation op{code, 1};
         std::string forwards;
-        cli::ApplyForwards(op, text, cli::kUtf8FullWidthSpace, forwards);
-        ASSERT_EQ(forwards, cli::ApplyBackwards(op, text)) << "width " << int(width) << ", code " << int(code);
+        cli::ApplyForwards(op, text, cli::TByteUnits::kFullWidthSpace, forwards);
+        ASSERT_EQ(forwards, clitest::WholeResult(op, text)) << "width " << int(width) << ", code " << int(code);
       }
     }
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "encoding/ByteCheck.h"
+#include "StoredText.h"
 
 namespace {
 
@@ -155,11 +156,7 @@ TEST(ByteCheck, Utf16FaultsWholeAndInParts) {
   for (cli::TByteOrder order : {cli::TByteOrder::Little, cli::TByteOrder::Big}) {
     const cli::TUtf16Checker checker(order);
     for (const TUtf16Case& c : cases) {
-      std::string bytes;
-      for (char16_t u : c.units) {
-        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-        bytes += order == cli::TByteOrder::Big ? std::string{hi, lo} : std::string{lo, hi};
-      }
+      std::string bytes = clitest::StoredUtf16(c.units, order == cli::TByteOrder::Big);
       if (c.oddByte) bytes += '\x0A';
       const cli::TChunkCheck whole = checker.Check(bytes, true);
       ASSERT_EQ(whole.bad, c.bad) << c.label;

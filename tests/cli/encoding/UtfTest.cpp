@@ -6,6 +6,7 @@
 
 #include "encoding/ByteCheck.h"
 #include "encoding/Utf.h"
+#include "StoredText.h"
 
 namespace {
 
@@ -62,6 +63,11 @@ TEST(Utf8Validation, VectorCheckAgreesWithByteWiseCheck) {
   }
 }
 
+// The check of long text is simdjson's, found by the name the build took
+// from the compiler: a lookup that missed would leave every check
+// byte-wise and several times slower, with no other sign.
+TEST(Utf8Validation, VectorCheckIsTheOneTaken) { EXPECT_TRUE(cli::VectorUtf8CheckLoaded()); }
+
 TEST(Utf16Validation, FindsUnpairedSurrogates) {
   EXPECT_EQ(cli::FindUnpairedSurrogate(u"a\U0001F600b"), kAllValid);
   EXPECT_EQ(cli::FindUnpairedSurrogate(std::u16string{u'a', char16_t(0xD800)}), 1u);
@@ -71,7 +77,7 @@ TEST(Utf16Validation, FindsUnpairedSurrogates) {
 
 TEST(UtfConversion, RoundTripsEveryPlane) {
   const std::u16string text = u"a\u00E9\u3000\u7A7A\U0001F600\r\n";
-  const std::string utf8 = cli::Utf16ToUtf8(text);
+  const std::string utf8 = clitest::Utf16ToUtf8(text);
   EXPECT_EQ(utf8, "a\xC3\xA9\xE3\x80\x80\xE7\xA9\xBA\xF0\x9F\x98\x80\r\n");
   EXPECT_EQ(cli::Utf8ToUtf16(utf8), text);
 }
@@ -97,7 +103,7 @@ TEST(UtfConversion, ConvertsRandomTextsOfEverySequenceLength) {
         text.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
       }
     }
-    const std::string utf8 = cli::Utf16ToUtf8(text);
+    const std::string utf8 = clitest::Utf16ToUtf8(text);
     ASSERT_EQ(cli::FindInvalidUtf8ByteWise(utf8), kAllValid);
     ASSERT_EQ(cli::Utf8ToUtf16(utf8), text) << testing::PrintToString(utf8);
   }

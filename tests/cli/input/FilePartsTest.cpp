@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "BlankLineEngine.h"
-#include "edit/BlankRunLimit.h"
 #include "encoding/ByteCheck.h"
 #include "support/Descriptor.h"
 #include "input/FileParts.h"
@@ -20,6 +18,8 @@
 #include "encoding/ContentDetection.h"
 #include "input/Sinks.h"
 #include "encoding/Utf.h"
+#include "StoredText.h"
+#include "WholeResult.h"
 
 namespace {
 
@@ -70,9 +70,7 @@ const cli::TOperation kOperations[] = {
     {cli::TOperation::kLimitCode, 0}, {cli::TOperation::kLimitCode, 1}, {cli::TOperation::kLimitCode, 2},
 };
 
-std::string WholeResult(const cli::TOperation& op, std::string_view text) {
-  return op.IsLimit() ? cli::LimitBlankRuns(text, op.max) : units::ApplyOperationTo(text, op.code);
-}
+using clitest::WholeResult;
 
 TEST(FileParts, PartsOnThreadsGiveTheWholeTextsResult) {
   std::mt19937 rng(31);
@@ -81,7 +79,7 @@ TEST(FileParts, PartsOnThreadsGiveTheWholeTextsResult) {
   };
   std::size_t parts = 0;
   for (int i = 0; i < 600; ++i) {
-    const std::string text = cli::Utf16ToUtf8(testsupport::RandomText(rng, 80));
+    const std::string text = clitest::Utf16ToUtf8(testsupport::RandomText(rng, 80));
     const TBytesFile file(text);
     const cli::TPartSizes sizes{pick(1, 24), pick(1, 24)};
     const auto end = static_cast<off_t>(text.size());
@@ -117,7 +115,7 @@ TEST(FileParts, DetectionInPartsAgreesWithOneCheckOfTheWhole) {
     std::string bytes;
     for (std::size_t n = pick(0, 80); n > 0; --n) bytes += alphabet[pick(0, alphabet.size() - 1)];
     // Well-formed text too, in each encoding, so that every answer is seen.
-    if (i % 3 == 0) bytes = cli::Utf16ToUtf8(testsupport::RandomText(rng, 10) + u"\U0001F600\n");
+    if (i % 3 == 0) bytes = clitest::Utf16ToUtf8(testsupport::RandomText(rng, 10) + u"\U0001F600\n");
     if (i % 3 == 1 && i % 2 == 0) bytes = "x\n\x82\xA0 \xB1\n\x81\x40\nab\ncd\n\x88\x9F\n";
     const TBytesFile file(bytes);
     cli::TContentChecks whole;

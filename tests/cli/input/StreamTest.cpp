@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "BlankLineEngine.h"
-#include "edit/BlankRunLimit.h"
 #include "encoding/ByteCheck.h"
 #include "edit/EncodedText.h"
 #include "edit/Operation.h"
@@ -16,6 +14,8 @@
 #include "input/StreamEditor.h"
 #include "support/Descriptor.h"
 #include "encoding/Utf.h"
+#include "StoredText.h"
+#include "WholeResult.h"
 
 namespace {
 
@@ -75,22 +75,11 @@ TStreamed Stream(const cli::TOperation& op, std::string_view bytes, std::mt19937
   return Stream(op, bytes, rng, maxPart, {checker});
 }
 
-// The reference: the backward walk over the whole text.
-template <class Unit>
-std::basic_string<Unit> WholeResult(const cli::TOperation& op, std::basic_string_view<Unit> text) {
-  return op.IsLimit() ? cli::LimitBlankRuns(text, op.max) : units::ApplyOperationTo(text, op.code);
-}
-
-std::string WholeResult(const cli::TOperation& op, std::string_view text) { return WholeResult<char>(op, text); }
+using clitest::WholeResult;
 
 // UTF-16 units as a file stores them.
 std::string Stored(std::u16string_view units, cli::TUnitLayout layout) {
-  std::string bytes;
-  for (char16_t u : units) {
-    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-    bytes += layout == cli::TUnitLayout::Utf16BE ? std::string{hi, lo} : std::string{lo, hi};
-  }
-  return bytes;
+  return clitest::StoredUtf16(units, layout == cli::TUnitLayout::Utf16BE);
 }
 
 // Random text with surrogate pairs (for `b`) and, when wide, long blank
@@ -115,7 +104,7 @@ std::string Describe(const cli::TOperation& op, const std::string& text) {
 TEST(StreamedEdit, RandomPartsGiveTheWholeTextsResult) {
   std::mt19937 rng(12);
   for (int i = 0; i < 4000; ++i) {
-    const std::string text = cli::Utf16ToUtf8(testsupport::RandomText(rng, 16));
+    const std::string text = clitest::Utf16ToUtf8(testsupport::RandomText(rng, 16));
     const std::size_t maxPart = i % 3 == 0 ? 1 : i % 3 == 1 ? 4 : 64;
     for (const cli::TOperation& op : kOperations) {
       const std::string whole = WholeResult(op, text);
@@ -160,7 +149,7 @@ TEST(StreamedEdit, LettingGoOfBlankStartsChangesNothing) {
   std::mt19937 rng(23);
   const cli::TUtf8Checker checker(false);
   for (int i = 0; i < 2000; ++i) {
-    const std::string text = cli::Utf16ToUtf8(RandomUtf16(rng, true));
+    const std::string text = clitest::Utf16ToUtf8(RandomUtf16(rng, true));
     for (const cli::TOperation& op : kOperations) {
       const TStreamed streamed = Stream(op, text, rng, i % 2 == 0 ? 5 : 64, {checker, cli::TUnitLayout::Bytes, 1});
       ASSERT_EQ(streamed.out, WholeResult(op, text)) << Describe(op, text);

@@ -75,7 +75,7 @@ std::string Utf16LEUnit(char16_t u) { return {static_cast<char>(u & 0xFF), stati
 std::string Utf16BEUnit(char16_t u) { return {static_cast<char>(u >> 8), static_cast<char>(u & 0xFF)}; }
 
 const TEncoding kEncodings[] = {
-    {"UTF-8", cli::TUnitLayout::Bytes, cli::kUtf8FullWidthSpace, Utf8Unit},
+    {"UTF-8", cli::TUnitLayout::Bytes, cli::TByteUnits::kFullWidthSpace, Utf8Unit},
     {"cp932", cli::TUnitLayout::Bytes, "\x81\x40", Cp932Unit},
     {"UTF-16LE", cli::TUnitLayout::Utf16LE, cli::TUtf16LEUnits::kFullWidthSpace, Utf16LEUnit},
     {"UTF-16BE", cli::TUnitLayout::Utf16BE, cli::TUtf16BEUnits::kFullWidthSpace, Utf16BEUnit}};
@@ -178,8 +178,8 @@ TEST(LineRangeWalk, IsThePluginsCommandOnTheSelectedLines) {
 
 // The plug-in's command cannot work on lines that hold U+0000, where the
 // editor's text ends: the six operations refuse a NUL inside the range, a
-// stream at its offset in the input after what went out before, the whole
-// text before anything goes out. `limit` and NUL outside the range pass.
+// stream at its offset in the input after what went out before (however
+// the text is cut), the whole text before anything goes out. `limit` and NUL outside the range pass.
 TEST(LineRangeWalk, RefusesANulCharacterInsideTheRange) {
   struct TCase {
     const char* label;
@@ -216,6 +216,33 @@ TEST(LineRangeWalk, RefusesANulCharacterInsideTheRange) {
       EXPECT_THAT(message, HasSubstr(c.message)) << c.label;
     }
     EXPECT_TRUE(out == c.out) << c.label << ": " << testing::PrintToString(out);
+
+    // In one piece: the range starts within the text the walk is given.
+    const auto whole = cli::MakeLineRangeWalk(c.op, c.range, cli::TUnitLayout::Bytes, 3);
+    cli::TNullSink dropped;
+    std::string wholeMessage;
+    try {
+      whole->Feed(first + second, true, dropped);
+    } catch (const std::runtime_error& e) {
+      wholeMessage = e.what();
+    }
+    EXPECT_EQ(wholeMessage, message) << c.label << ", fed whole";
+
+    // The first pass over input read twice finds the same NUL, a byte at a
+    // read so that every line spans reads.
+    const std::string input = "pad" + first + second;
+    auto readAt = [&input](std::uint64_t at, char* into, std::size_t size) {
+      const std::size_t got = std::min<std::size_t>(std::min<std::size_t>(size, 1), input.size() - at);
+      std::copy_n(input.data() + at, got, into);
+      return got;
+    };
+    std::string firstPassMessage;
+    try {
+      cli::RefuseNulInRange(c.op, c.range, cli::TUnitLayout::Bytes, 3, input.size(), readAt);
+    } catch (const std::runtime_error& e) {
+      firstPassMessage = e.what();
+    }
+    EXPECT_EQ(firstPassMessage, message) << c.label << ", first pass";
 
     // A text held whole is refused before anything goes out, in bytes and
     // in UTF-16 of either byte order.

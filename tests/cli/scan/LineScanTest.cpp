@@ -11,6 +11,7 @@
 
 #include "scan/LineScan.h"
 #include "scan/Utf16Scan.h"
+#include "StoredText.h"
 
 namespace {
 
@@ -70,8 +71,6 @@ TEST_P(LineScan, EverySearchAgreesWithAPlainLoop) {
     const auto label = testing::PrintToString(std::string(s));
     ASSERT_EQ(cli::FindAboveSpace(s.data(), s.size()), AboveSpace(s)) << label;
     ASSERT_EQ(cli::FindLineBreak(s.data(), s.size()), FirstOf(s, "\r\n")) << label;
-    ASSERT_EQ(cli::FindBreakOrNul(s), FirstOf(s, std::string_view("\r\n\0", 3))) << label;
-    ASSERT_EQ(cli::HasSpaceOrTab(s.data(), s.size()), FirstOf(s, " \t") < s.size()) << label;
     ASSERT_EQ(cli::CountLineEnds(s.data(), s.size()), LineEnds(s)) << label;
   }
   const std::u16string units = u"a\r\n\r\r\n\n\r";
@@ -131,12 +130,7 @@ std::u16string RandomUnits(std::mt19937& rng, std::size_t size) {
 // The units' bytes in the given order, after `shift` bytes of padding so
 // that loads fall at every alignment.
 std::string Stored(std::u16string_view units, cli::TByteOrder order, std::size_t shift) {
-  std::string bytes(shift, 'p');
-  for (char16_t u : units) {
-    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-    bytes += order == cli::TByteOrder::Big ? std::string{hi, lo} : std::string{lo, hi};
-  }
-  return bytes;
+  return std::string(shift, 'p') + clitest::StoredUtf16(units, order == cli::TByteOrder::Big);
 }
 
 template <class Match>
@@ -158,9 +152,6 @@ TEST_P(LineScan, Utf16SearchesAgreeWithAPlainLoopInBothOrders) {
       ASSERT_EQ(cli::FindAboveSpace16(p, s.size(), order), FirstUnit(s, [](char16_t u) { return u > 0x20; })) << label;
       ASSERT_EQ(cli::FindLineBreak16(p, s.size(), order),
                 FirstUnit(s, [](char16_t u) { return u == u'\r' || u == u'\n'; }))
-          << label;
-      ASSERT_EQ(cli::HasSpaceOrTab16(p, s.size(), order),
-                FirstUnit(s, [](char16_t u) { return u == u' ' || u == u'\t'; }) < s.size())
           << label;
       ASSERT_EQ(cli::FindSurrogate16(p, s.size(), order),
                 FirstUnit(s, [](char16_t u) { return u >= 0xD800 && u <= 0xDFFF; }))
