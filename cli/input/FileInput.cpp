@@ -96,8 +96,7 @@ TDetectedEncoding DetectInParts(const TRegion& region, off_t body, unsigned thre
 
 // The check of a file whose encoding is known, in parts; throws the
 // whole-text path's error at the first fault.
-TChecked CheckKnown(const TRegion& region, const TDetectedEncoding& encoding, const TInputOptions& options,
-                    off_t body, unsigned threads) {
+TChecked CheckKnown(const TRegion& region, const TDetectedEncoding& encoding, off_t body, unsigned threads) {
   const TEncodingKind kind = encoding.encoding.kind;
   const bool utf16 = kind == TEncodingKind::Utf16LE || kind == TEncodingKind::Utf16BE;
   // A cut unit is told before any other fault.
@@ -229,7 +228,7 @@ bool EditFile(int fd, std::int64_t start, const TFileState& opened, const TInput
   if (plan.way == TFileWay::Held) return EditHeld(region, plan.known, options, sink, detected);
   TChecked checked{};
   if (plan.known) {
-    checked = CheckKnown(region, *plan.known, options, plan.body, plan.threads);
+    checked = CheckKnown(region, *plan.known, plan.body, plan.threads);
   } else {
     checked.encoding = DetectInParts(region, plan.body, plan.threads);
     if (checked.encoding.byContent) detected = EncodingName(checked.encoding.encoding);
