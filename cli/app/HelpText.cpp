@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "edit/Operation.h"
+#include "input/InputOptions.h"
 
 namespace cli {
 namespace {

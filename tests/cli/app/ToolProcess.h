@@ -24,11 +24,19 @@ struct TToolLaunch {
   std::string inputFile = {};   // standard input read from this file instead
   std::string outputFile = {};  // standard output appended to this file (out stays empty)
   long addressSpaceLimit = -1;  // RLIMIT_AS in bytes (ulimit -v); -1 for none
+  bool pipedInput = false;      // standard input through a pipe, not a file
 };
 
 TToolResult RunTool(const TToolLaunch& launch);
 inline TToolResult RunTool(std::vector<std::string> args, std::string input = {}) {
   return RunTool(TToolLaunch{std::move(args), std::move(input)});
+}
+
+// input through a pipe, as `cat FILE | gapwright ...` gives it.
+inline TToolResult RunPiped(std::vector<std::string> args, std::string input) {
+  TToolLaunch launch{std::move(args), std::move(input)};
+  launch.pipedInput = true;
+  return RunTool(launch);
 }
 
 std::string ReadBytes(const std::string& path);
