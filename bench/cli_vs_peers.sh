@@ -108,6 +108,7 @@ floor_table() {
   python3 "$root/bench/texts.py" repeat "$t/empty20.txt" 20 '\r\n'
   python3 "$root/bench/texts.py" repeat "$t/crs20.txt" 20 '\r'
   python3 "$root/bench/texts.py" spaces "$t/spaces.txt" 256
+  "$tool" collapse "$t/f50.txt" >"$t/tidy50.txt"
   local out=$t/out
   echo "gapwright: $tool"
   echo "load before: $(uptime)"
@@ -125,6 +126,10 @@ floor_table() {
     "for i in \$(seq 50); do $tool --version; done" "for i in \$(seq 50); do cat --version; done"
   pair_row "one core, 50 MB to a file: collapse / cat" "<= 1.5" \
     "taskset -c 0 $tool collapse $t/f50.txt >$out" "taskset -c 0 cat $t/f50.txt >$out"
+  # A file that needs no change, the common case of -i in hooks: -i must
+  # cost what --check costs (both read it in parts; neither writes).
+  pair_row "tidy 50 MB: collapse -i / collapse --check" "<= 1.1" \
+    "$tool collapse -i $t/tidy50.txt" "$tool collapse --check $t/tidy50.txt >/dev/null; true"
   pair_row "UTF-16LE / the same text in UTF-8 (50 MB)" "<= 1.5, <= 64 MiB" \
     "$tool collapse $t/f50.u16le >$out" "$tool collapse $t/f50.txt >$out"
   pair_row "cp932 detected / --encoding cp932 (38 MB)" "<= 1.1" \

@@ -25,22 +25,18 @@
 #include "encoding/ContentDetection.h"
 #include "encoding/Iconv.h"
 #include "encoding/Utf.h"
+#include "input/HeldText.h"
+#include "input/Sinks.h"
 
 #include <simdjson.h>
 
 namespace {
 
-// Leaves the text alone, remembering what it was given.
-class TIdentityEdit : public cli::TTextEdit {
- public:
-  mutable std::optional<std::string> utf8;
-  mutable std::optional<std::u16string> utf16;
-
-  std::string Apply(std::string_view text) const override { return *(utf8 = std::string(text)); }
-  std::u16string Apply(std::u16string_view text) const override {
-    return *(utf16 = std::u16string(text));
-  }
-  void Emit(std::string_view bytes, std::string_view, const cli::TByteSink& sink) const override { sink(bytes); }
+// What a text decoded to, when it did: UTF-8 for the iconv encodings and
+// UTF-8 itself, the units for UTF-16.
+struct TDecoded {
+  std::optional<std::string> utf8;
+  std::optional<std::u16string> utf16;
 };
 
 constexpr std::uint8_t kSelectors = 7;
@@ -57,15 +53,51 @@ std::optional<cli::TEncoding> Requested(std::uint8_t selector) {
   }
 }
 
-// Decodes and encodes back; nothing when the bytes give the decoding error.
+// Decodes and encodes back as the tool does (the encodings it edits as
+// stored are only checked); nothing when the bytes give the decoding error.
 std::optional<std::string> RoundTrip(std::string_view bytes, const cli::TDetectedEncoding& encoding,
-                                     const TIdentityEdit& edit) {
+                                     TDecoded& decoded) {
+  const std::string_view bom = bytes.substr(0, encoding.bomSize);
+  const std::string_view body = bytes.substr(encoding.bomSize);
   try {
-    return cli::EditBytes(bytes, encoding, edit);
+    switch (encoding.encoding.kind) {
+      case cli::TEncodingKind::Iconv: {
+        decoded.utf8 = cli::DecodeThroughIconv(body, bom.size(), encoding.encoding.iconvName);
+        return std::string(bom) + cli::EncodeThroughIconv(*decoded.utf8, encoding.encoding.iconvName);
+      }
+      case cli::TEncodingKind::Utf16LE:
+      case cli::TEncodingKind::Utf16BE: {
+        if (!encoding.checked) cli::CheckWellFormed(body, bom.size(), encoding.encoding.kind);
+        const bool big = encoding.encoding.kind == cli::TEncodingKind::Utf16BE;
+        std::u16string units(body.size() / 2, u'\0');
+        for (std::size_t i = 0; i < units.size(); ++i) {
+          const auto first = static_cast<unsigned char>(body[2 * i]), second = static_cast<unsigned char>(body[2 * i + 1]);
+          units[i] = static_cast<char16_t>(big ? (first << 8) | second : (second << 8) | first);
+        }
+        decoded.utf16 = units;
+        return std::string(bytes);
+      }
+      default:
+        if (!encoding.checked) cli::CheckWellFormed(body, bom.size(), encoding.encoding.kind);
+        if (encoding.encoding.kind == cli::TEncodingKind::Utf8) decoded.utf8 = std::string(body);
+        return std::string(bytes);
+    }
   } catch (const cli::TDecodeError& e) {
     FUZZ_CHECK(e.offset < bytes.size());
     return std::nullopt;
   }
+}
+
+// The tool's edit of a text held whole.
+std::string Edited(std::string_view bytes, const cli::TDetectedEncoding& encoding, const cli::TOperation& op) {
+  std::string out;
+  cli::TStringOutput sink(out);
+  cli::TInputOptions options;
+  options.op = op;
+  cli::TDetectedEncoding sure = encoding;
+  sure.guessed = false;  // either reading is edited, as asked
+  cli::EditHeldText(bytes, sure, options, sink);
+  return out;
 }
 
 void CheckUtf8Text(const std::string& text) {
@@ -158,7 +190,7 @@ void CompareJapaneseEdit(std::string_view bytes, const cli::TDetectedEncoding& e
   if (encode.TryConvert(utf8.out).out != bytes) return;
   const std::u16string decoded = cli::Utf8ToUtf16(utf8.out);
   const std::string expected = encode.Convert(clitest::Utf16ToUtf8(ApplyOperation(decoded, op.code)));
-  FUZZ_CHECK(cli::EditBytes(bytes, encoding, cli::TWholeTextEdit(op)) == expected);
+  FUZZ_CHECK(Edited(bytes, encoding, op) == expected);
 }
 
 }  // namespace
@@ -185,17 +217,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!requested && e.offset < bytes.size());
     return 0;
   }
-  const TIdentityEdit identity;
-  const std::optional<std::string> again = RoundTrip(bytes, encoding, identity);
+  TDecoded decoded;
+  const std::optional<std::string> again = RoundTrip(bytes, encoding, decoded);
   CompareJapaneseEdit(bytes, encoding, again, op);
   if (!again) return 0;
   FUZZ_CHECK(*again == bytes);
-  if (identity.utf8) CheckUtf8Text(*identity.utf8);
-  if (identity.utf16) CheckUtf16Text(*identity.utf16);
+  if (decoded.utf8) CheckUtf8Text(*decoded.utf8);
+  if (decoded.utf16) CheckUtf16Text(*decoded.utf16);
 
-  const std::string edited = cli::EditBytes(bytes, encoding, cli::TWholeTextEdit(op));
+  const std::string edited = Edited(bytes, encoding, op);
   cli::TDetectedEncoding unchecked = encoding;
   unchecked.checked = false;  // the edited bytes are checked afresh
-  FUZZ_CHECK(RoundTrip(edited, unchecked, TIdentityEdit()) == edited);
+  TDecoded again2;
+  FUZZ_CHECK(RoundTrip(edited, unchecked, again2) == edited);
   return 0;
 }

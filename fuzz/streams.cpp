@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
 
   std::string out;
-  cli::TStringSink sink(out);
+  cli::TStringOutput sink(out);
   const cli::TUtf8Checker utf8(false);
   const cli::TUtf16Checker utf16Checker(big ? cli::TByteOrder::Big : cli::TByteOrder::Little);
   cli::TStreamEditor editor(op, utf16 ? static_cast<const cli::TByteChecker&>(utf16Checker) : utf8, sink, 0, layout);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "edit/Operation.h"
 #include "encoding/Iconv.h"
+#include "input/InputOptions.h"
 
 namespace cli {
 namespace {

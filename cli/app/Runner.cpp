@@ -1,26 +1,17 @@
 #include "app/Runner.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
-#include <sstream>
-#include <stdexcept>
 #include <system_error>
 
 #include "app/FailureText.h"
 #include "app/ListedName.h"
-#include "edit/EncodedText.h"
-#include "edit/WholeTextEdit.h"
-#include "encoding/ContentDetection.h"
-#include "input/FileInput.h"
-#include "input/InputBytes.h"
-#include "input/OutputSinks.h"
-#include "input/StreamInput.h"
+#include "input/Input.h"
+#include "input/Sinks.h"
 #include "support/AtomicRewrite.h"
+#include "support/FileState.h"
 #include "support/ListedText.h"
 #include "support/RewriteBatch.h"
 #include "support/Threads.h"
@@ -31,109 +22,21 @@ namespace {
 
 constexpr std::string_view kStdin = "-";
 
-std::string DisplayName(const std::string& name) { return name == kStdin ? "<stdin>" : name; }
+bool IsStdin(const std::string& name) { return name == kStdin; }
 
-std::unique_ptr<TTextEdit> MakeEdit(const TInputOptions& options) {
-  if (options.lines) return std::make_unique<TLineRangeEdit>(options.op, *options.lines);
-  return std::make_unique<TWholeTextEdit>(options.op);
+std::string DisplayName(const std::string& name) { return IsStdin(name) ? "<stdin>" : name; }
+
+// One input to standard output (with check: nowhere). Throws on failure.
+TEdited Process(const std::string& name, const TInputOptions& options, const std::optional<TFileState>& output) {
+  const TInput input = IsStdin(name) ? TInput::Standard() : TInput::Named(name);
+  if (!options.check) RefuseOutputAsInput(input, output);
+  return EditToOutput(input, options);
 }
 
-// Compares the output, piece by piece, with the input it replaces.
-class TChangeDetector {
- public:
-  explicit TChangeDetector(std::string_view input) : input_(input) {}
-  void Take(std::string_view piece) {
-    changed_ = changed_ || input_.substr(taken_, piece.size()) != piece;
-    taken_ += piece.size();
-  }
-  bool Changed() const { return changed_ || taken_ != input_.size(); }
-
- private:
-  std::string_view input_;
-  std::size_t taken_ = 0;
-  bool changed_ = false;
-};
-
-// Hands the edited pieces to a rewrite.
-class TRewriteSink : public TStreamSink {
- public:
-  explicit TRewriteSink(TFileRewrite& rewrite) : rewrite_(rewrite) {}
-  void Put(std::string_view piece) override { rewrite_.Take(piece); }
-
- private:
-  TFileRewrite& rewrite_;
-};
-
-// Standard output when it is a regular file: an input that is the same file
-// would read back what the run writes, and grow without end.
-std::optional<struct stat> OutputFile() {
-  struct stat st {};
-  if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return st;
-}
-
-void RefuseOutputAsInput(const struct stat& input, const std::optional<struct stat>& output) {
-  if (output && SameFile(input, *output)) {
-    throw std::runtime_error("input file is output file; nothing written");
-  }
-}
-
-// -i: the edited text goes straight into a temporary file, handed over to
-// be renamed over the file when the text changed; nothing when it did not.
-std::unique_ptr<TTempFile> Rewrite(const TRewritableFile& file, const TInputOptions& options, const TTextEdit& edit) {
-  {
-    // UTF-8 is read in parts, as for standard output.
-    TFileRewrite rewrite(file);
-    TRewriteSink sink(rewrite);
-    if (EditFileInParts(file.Fd(), file.State(), options, sink)) {
-      return rewrite.Changed() ? rewrite.Finish() : nullptr;
-    }
-  }
-  const TInputBytes input(file.Fd());
-  const std::string_view bytes = input.View();
-  TFileRewrite rewrite(file);
-  const TDetectedEncoding encoding = DetectEncoding(bytes, options.encoding);
-  EditBytes(bytes, encoding, edit, [&](std::string_view piece) { rewrite.Take(piece); });
-  input.CheckUnchanged();
-  return rewrite.Changed() ? rewrite.Finish() : nullptr;
-}
-
-// The whole-text path: the input read into memory, its encoding detected.
-bool EditWholeInput(int fd, const std::string& name, const TInputOptions& options, const TTextEdit& edit,
-                    std::ostream& err) {
-  const TInputBytes input(fd);
-  const std::string_view bytes = input.View();
-  TChangeDetector detector(bytes);
-  const TDetectedEncoding encoding = DetectEncoding(bytes, options.encoding);
-  if (options.check && encoding.byContent) {
-    err << "gapwright: " << DisplayName(name) << ": checked as " << EncodingName(encoding.encoding) << '\n';
-  }
-  EditBytes(bytes, encoding, edit, [&](std::string_view piece) {
-    detector.Take(piece);
-    if (!options.check) WriteOutput(piece);
-  });
-  input.CheckUnchanged();
-  return detector.Changed();
-}
-
-// One input: read, edit and print it (with check: nothing). Throws on
-// failure; returns whether the text changed.
-bool Process(const std::string& name, const TInputOptions& options, const TTextEdit& edit,
-             const std::optional<struct stat>& output, std::ostream& err) {
-  struct stat st {};
-  const TFileDescriptor file(name == kStdin ? -1 : OpenForReading(name, st));
-  const int fd = name == kStdin ? STDIN_FILENO : file.Get();
-  if (name == kStdin && fstat(fd, &st) != 0) st.st_mode = 0;  // read as a stream
-  if (!options.check) RefuseOutputAsInput(st, output);
-  TTextOutput text(options.check);
-  // Pipes, FIFOs and terminals stream; UTF-8 and UTF-16 files are read in
-  // parts (a named file from its start, standard input from where it stands).
-  if (!SizeKnown(fd, st)) return EditStream(fd, options, edit);
-  if (const auto changed = name == kStdin ? EditFileInParts(fd, options, text.Sink())
-                                          : EditFileInParts(fd, st, options, text.Sink())) {
-    return *changed;
-  }
-  return EditWholeInput(fd, name, options, edit, err);
+// --check notes the encoding that the bytes told.
+std::string Notes(const std::string& name, const TEdited& edited) {
+  if (edited.detected.empty()) return "";
+  return "gapwright: " + DisplayName(name) + ": checked as " + edited.detected + "\n";
 }
 
 // -i over the files, in batches made durable together. A file named again
@@ -141,8 +44,7 @@ bool Process(const std::string& name, const TInputOptions& options, const TTextE
 // batch leaves it, as file by file. Messages come in the order of the names.
 class TInPlaceRun {
  public:
-  TInPlaceRun(const TInputOptions& options, const TTextEdit& edit, std::ostream& err)
-      : options_(options), edit_(edit), err_(err) {}
+  TInPlaceRun(const TInputOptions& options, std::ostream& err) : options_(options), err_(err) {}
 
   void Take(const std::string& name) {
     TNamed named{name, kNone, nullptr};
@@ -152,7 +54,7 @@ class TInPlaceRun {
         Commit();
         file = std::make_unique<TRewritableFile>(name);
       }
-      if (std::unique_ptr<TTempFile> temp = Rewrite(*file, options_, edit_)) named.place = batch_.Add(std::move(temp));
+      if (std::unique_ptr<TTempFile> temp = EditInPlace(*file, options_)) named.place = batch_.Add(std::move(temp));
     } catch (const std::exception&) {
       named.failure = std::current_exception();
     }
@@ -186,7 +88,6 @@ class TInPlaceRun {
   };
 
   const TInputOptions& options_;
-  const TTextEdit& edit_;
   std::ostream& err_;
   TRewriteBatch batch_;
   std::vector<TNamed> named_;  // since the batch began
@@ -212,13 +113,12 @@ struct TCheckedFile {
 // and not yet given.
 class TCheckAhead {
  public:
-  static constexpr off_t kWorkerSize = off_t{4} << 20;
+  static constexpr std::int64_t kWorkerSize = std::int64_t{4} << 20;
   // A job costs about as much as checking a small file: a job takes several.
   static constexpr std::size_t kGroup = 32;
 
-  TCheckAhead(const std::vector<std::string>& names, const TInputOptions& options, const TTextEdit& edit,
-              unsigned threads)
-      : names_(names), options_(options), edit_(edit), ahead_(2 * threads), pool_(threads) {}
+  TCheckAhead(const std::vector<std::string>& names, const TInputOptions& options, unsigned threads)
+      : names_(names), options_(options), ahead_(2 * threads), pool_(threads) {}
 
   // The next name's answer.
   TCheckedFile Next() {
@@ -242,16 +142,15 @@ class TCheckAhead {
   }
 
   TCheckedFile Check(const std::string& name) const {
-    struct stat st {};
-    if (name == kStdin || stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= kWorkerSize) {
-      return {};
-    }
+    if (IsStdin(name)) return {};
+    const std::optional<TFileState> state = StateOfPath(name);
+    if (!state || state->kind != TFileKind::Regular || state->size >= kWorkerSize) return {};
     TCheckedFile answer;
     answer.done = true;
     try {
-      std::ostringstream notes;
-      answer.changed = Process(name, options_, edit_, std::nullopt, notes);
-      answer.notes = notes.str();
+      const TEdited edited = Process(name, options_, std::nullopt);
+      answer.changed = edited.changed;
+      answer.notes = Notes(name, edited);
     } catch (const std::exception&) {
       answer.failure = std::current_exception();
     }
@@ -260,7 +159,6 @@ class TCheckAhead {
 
   const std::vector<std::string>& names_;
   const TInputOptions& options_;
-  const TTextEdit& edit_;
   const std::size_t ahead_;
   std::size_t added_ = 0;
   std::vector<TCheckedFile> group_;
@@ -278,26 +176,31 @@ unsigned CheckWorkers(const std::vector<std::string>& names) {
 }  // namespace
 
 TExitCode Run(const TRunOptions& options, std::ostream& err) {
-  const std::unique_ptr<TTextEdit> edit = MakeEdit(options.input);
   if (options.inPlace) {
-    TInPlaceRun run(options.input, *edit, err);
+    TInPlaceRun run(options.input, err);
     for (const std::string& name : options.files) run.Take(name);
     return run.Commit() ? exitOk : exitError;
   }
-  const std::optional<struct stat> output = OutputFile();
+  const std::optional<TFileState> output = OutputFileState();
   std::vector<std::string> inputs = options.files;
   if (inputs.empty()) inputs.emplace_back(kStdin);
   std::unique_ptr<TCheckAhead> ahead;
   const unsigned workers = options.input.check && !options.input.lines ? CheckWorkers(inputs) : 0;
-  if (workers > 1) ahead = std::make_unique<TCheckAhead>(inputs, options.input, *edit, workers);
+  if (workers > 1) ahead = std::make_unique<TCheckAhead>(inputs, options.input, workers);
   bool failed = false;
   bool anyChanged = false;
   for (const std::string& name : inputs) {
     try {
       const TCheckedFile checked = ahead ? ahead->Next() : TCheckedFile{};
       if (checked.failure) std::rethrow_exception(checked.failure);
-      err << checked.notes;
-      const bool changed = checked.done ? checked.changed : Process(name, options.input, *edit, output, err);
+      bool changed = checked.changed;
+      if (checked.done) {
+        err << checked.notes;
+      } else {
+        const TEdited edited = Process(name, options.input, output);
+        if (options.input.check) err << Notes(name, edited);
+        changed = edited.changed;
+      }
       if (options.input.check && changed) WriteOutput(ListedText(ListedName(DisplayName(name)) + "\n"));
       anyChanged = changed || anyChanged;
     } catch (const TOutputFailed& e) {

@@ -1,9 +1,10 @@
 // Where an edit sends its output, piece by piece. Pieces may point into the
-// edit's input: they stay valid until Flush returns.
+// edit's input: they stay valid until Flush returns. The tool's own sinks
+// share one buffer (input/Sinks.h); these serve the edits' callers that
+// only want the text.
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,33 +16,6 @@ class TStreamSink {
   virtual void Put(std::string_view piece) = 0;
   // Delivers what Put took; the pieces' memory may change afterwards.
   virtual void Flush() {}
-};
-
-// Hands pieces on to a function: large ones as they are, small ones gathered
-// into blocks, so that a text of many short stretches costs few calls.
-class TGatheringSink : public TStreamSink {
- public:
-  explicit TGatheringSink(const std::function<void(std::string_view)>& to) : to_(to) {}
-  void Put(std::string_view piece) override {
-    if (piece.size() >= kDirect) {
-      Flush();
-      to_(piece);
-      return;
-    }
-    block_.append(piece);
-    if (block_.size() >= kBlock) Flush();
-  }
-  void Flush() override {
-    if (block_.empty()) return;
-    to_(block_);
-    block_.clear();
-  }
-
- private:
-  static constexpr std::size_t kDirect = std::size_t{1} << 16;
-  static constexpr std::size_t kBlock = std::size_t{1} << 20;
-  const std::function<void(std::string_view)>& to_;
-  std::string block_;
 };
 
 // Drops everything: for asking only whether a text changes.

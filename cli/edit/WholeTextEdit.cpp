@@ -16,11 +16,4 @@ void ApplyForwards(const TOperation& op, std::string_view bytes, std::string_vie
   TBlankLineStream(op, fullWidthSpace).Feed(bytes, true, sink);
 }
 
-void EmitForwards(const TOperation& op, std::string_view bytes, std::string_view fullWidthSpace,
-                  const TByteSink& sink) {
-  TGatheringSink gathering(sink);
-  TBlankLineStream(op, fullWidthSpace).Feed(bytes, true, gathering);
-  gathering.Flush();
-}
-
 }  // namespace cli

@@ -1,5 +1,7 @@
 #include "encoding/ContentDetection.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -16,8 +18,6 @@
 namespace cli {
 namespace {
 
-// Enough text for the detector to be sure; it stops early when it is.
-constexpr std::size_t kDetectorSample = std::size_t{1} << 20;
 // Where NUL bytes sit in the first stretch tells UTF-16 from UTF-32.
 constexpr std::size_t kNulSample = std::size_t{1} << 16;
 
@@ -31,72 +31,73 @@ std::optional<TEncodingKind> DetectorsJapanese(std::string_view sample, const TU
   return std::nullopt;
 }
 
-// Finds NUL bytes, as a checker of a text that holds none.
-class TNulFinder : public TByteChecker {
- public:
-  TChunkCheck Check(std::string_view bytes, bool) const override {
-    const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
-    if (nul == nullptr) return {};
-    return {static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()), 0, "NUL byte"};
-  }
-};
-
-// One checker taken through a text block by block, up to its first fault.
-// Invariant: text before from_ checks out, unless bad_ is set (kAllValid
-// or the first fault's offset).
-class TRunningCheck {
- public:
-  explicit TRunningCheck(const TByteChecker& checker) : checker_(&checker) {}
-  // Checks text up to `to`; with last, to is the text's end.
-  void Through(std::string_view text, std::size_t to, bool last) {
-    if (bad_ != kAllValid) return;
-    const TChunkCheck check = checker_->Check(text.substr(from_, to - from_), last);
-    if (check.bad != kAllValid) {
-      bad_ = from_ + check.bad;
-    } else {
-      from_ = to - check.unfinished;
-    }
-  }
-  std::size_t Bad() const { return bad_; }
-
- private:
-  const TByteChecker* checker_;
-  std::size_t from_ = 0;
-  std::size_t bad_ = kAllValid;
-};
-
-// The first fault of each reading of a text, kAllValid where none.
-struct TFaults {
-  std::size_t nul = kAllValid;
-  std::size_t utf8 = kAllValid;
-  std::size_t cp932 = kAllValid;
-  std::size_t eucJp = kAllValid;
-};
-
-const TNulFinder kNul;
 const TUtf8Checker kUtf8;
 const TCp932Checker kCp932;
 const TEucJpChecker kEucJp;
 
-// The four checks in one pass over blocks that stay in the caches while
-// each check takes them in turn; each check stops at its first fault.
-TFaults FaultsIn(std::string_view text) {
-  constexpr std::size_t kBlock = std::size_t{1} << 18;
-  TRunningCheck checks[] = {TRunningCheck(kNul), TRunningCheck(kUtf8), TRunningCheck(kCp932), TRunningCheck(kEucJp)};
-  for (std::size_t to = 0; to < text.size();) {
-    to = std::min(text.size(), to + kBlock);
-    for (TRunningCheck& check : checks) check.Through(text, to, to == text.size());
+}  // namespace
+
+// 64 bytes at a time while none is found: an ASCII text is searched
+// through, alongside the checks.
+std::size_t FindFirstHigh(std::string_view bytes) {
+  const auto load = [&bytes](std::size_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+  };
+  std::size_t i = 0;
+  for (; i + 64 <= bytes.size(); i += 64) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(load(i), load(i + 16)), _mm_or_si128(load(i + 32), load(i + 48)));
+    if (_mm_movemask_epi8(any) != 0) break;
   }
-  return {checks[0].Bad(), checks[1].Bad(), checks[2].Bad(), checks[3].Bad()};
+  for (; i + 16 <= bytes.size(); i += 16) {
+    if (const int high = _mm_movemask_epi8(load(i))) return i + static_cast<std::size_t>(__builtin_ctz(high));
+  }
+  for (; i < bytes.size(); ++i) {
+    if (static_cast<unsigned char>(bytes[i]) > 0x7F) return i;
+  }
+  return std::string_view::npos;
+}
+
+std::size_t FindNulOrHigh(std::string_view bytes) {
+  const auto load = [&bytes](std::size_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+  };
+  const __m128i zero = _mm_setzero_si128();
+  // High bytes have the sign bit set; a NUL sets it by comparing equal to zero.
+  const auto marks = [&](__m128i v) { return _mm_or_si128(v, _mm_cmpeq_epi8(v, zero)); };
+  std::size_t i = 0;
+  for (; i + 64 <= bytes.size(); i += 64) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(marks(load(i)), marks(load(i + 16))),
+                                     _mm_or_si128(marks(load(i + 32)), marks(load(i + 48))));
+    if (_mm_movemask_epi8(any) != 0) break;
+  }
+  for (; i + 16 <= bytes.size(); i += 16) {
+    if (const int mark = _mm_movemask_epi8(marks(load(i)))) return i + static_cast<std::size_t>(__builtin_ctz(mark));
+  }
+  for (; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b == 0 || b > 0x7F) return i;
+  }
+  return std::string_view::npos;
+}
+
+namespace {
+
+TContentFaults FaultsIn(std::string_view text) {
+  TContentChecks checks;
+  checks.Take(0, text, true);
+  return checks.Faults();
 }
 
 // FaultsIn over stretches on up to `threads` threads, this one taking the first.
-TFaults FaultsOnThreads(std::string_view bytes, unsigned threads) {
-  TFaults faults;
-  for (const auto& [start, found] : CheckStretches<TFaults>(bytes, threads, FaultsIn)) {
-    for (auto field : {&TFaults::nul, &TFaults::utf8, &TFaults::cp932, &TFaults::eucJp}) {
-      if (faults.*field == kAllValid && found.*field != kAllValid) faults.*field = start + found.*field;
+TContentFaults FaultsOnThreads(std::string_view bytes, unsigned threads) {
+  TContentFaults faults;
+  for (const auto& [start, found] : CheckStretches<TContentFaults>(bytes, threads, FaultsIn)) {
+    TContentFaults moved = found;
+    for (auto field : {&TContentFaults::nul, &TContentFaults::utf8, &TContentFaults::cp932, &TContentFaults::eucJp,
+                       &TContentFaults::firstHigh}) {
+      if (moved.*field != TRunningChecks::kNone) moved.*field += start;
     }
+    faults.Then(moved);
   }
   return faults;
 }
@@ -125,10 +126,98 @@ std::string_view GuessWideEncoding(std::string_view bytes) {
   return {};
 }
 
-TEncodingKind PickJapanese(std::string_view bytes, const TUchardet& uchardet) {
-  const std::string_view sample = bytes.substr(0, kDetectorSample);
-  if (const auto named = DetectorsJapanese(sample, uchardet)) return *named;
-  return JapaneseByText(sample);
+void TRunningChecks::Add(const TByteChecker& checker, bool fromFirstHigh) {
+  checks_.push_back(TCheck{&checker, fromFirstHigh});
+}
+
+void TRunningChecks::Take(std::uint64_t at, std::string_view text, bool last) {
+  const std::uint64_t end = at + text.size();
+  const bool lazy = std::any_of(checks_.begin(), checks_.end(),
+                                [](const TCheck& c) { return c.fromFirstHigh && c.fault == kNone; });
+  if (lazy && firstHigh_ == kNone && searched_ < end) {
+    const std::uint64_t from = std::max(searched_, at);
+    const std::size_t k = FindFirstHigh(text.substr(from - at));
+    firstHigh_ = k == std::string_view::npos ? kNone : from + k;
+    searched_ = end;
+  }
+  for (TCheck& c : checks_) {
+    if (c.fault != kNone) continue;
+    std::uint64_t from = std::max(c.from, at);
+    if (c.fromFirstHigh) {
+      if (firstHigh_ == kNone) {
+        c.from = end;
+        continue;
+      }
+      from = std::max(from, firstHigh_);
+    }
+    if (from > end) continue;
+    const TChunkCheck check = c.checker->Check(text.substr(from - at), last);
+    if (check.bad != kAllValid) {
+      c.fault = from + check.bad;
+      c.what = check.what;
+    } else {
+      c.from = end - check.unfinished;
+    }
+  }
+}
+
+void TRunningChecks::Searched(std::uint64_t to, std::uint64_t firstHigh) {
+  if (firstHigh_ != kNone) return;
+  firstHigh_ = firstHigh;
+  searched_ = std::max(searched_, to);
+}
+
+void TContentFaults::Then(const TContentFaults& later) {
+  for (auto field : {&TContentFaults::nul, &TContentFaults::utf8, &TContentFaults::cp932, &TContentFaults::eucJp,
+                     &TContentFaults::firstHigh}) {
+    if (this->*field == TRunningChecks::kNone) this->*field = later.*field;
+  }
+}
+
+TContentChecks::TContentChecks() {
+  checks_.Add(kUtf8);
+  checks_.Add(kCp932, true);
+  checks_.Add(kEucJp, true);
+}
+
+void TContentChecks::Take(std::uint64_t at, std::string_view text, bool last) {
+  if (nul_ == TRunningChecks::kNone) FindNul(at, text);
+  checks_.Take(at, text, last);
+}
+
+// NUL and the first byte above 0x7F in one pass until either shows; then
+// NUL alone.
+void TContentChecks::FindNul(std::uint64_t at, std::string_view text) {
+  const std::uint64_t end = at + text.size();
+  std::uint64_t from = std::max(nulFrom_, at);
+  nulFrom_ = end;
+  if (from >= end) return;
+  if (checks_.FirstHigh() == TRunningChecks::kNone) {
+    const std::size_t k = FindNulOrHigh(text.substr(from - at));
+    if (k == std::string_view::npos) {
+      checks_.Searched(end, TRunningChecks::kNone);
+      return;
+    }
+    if (text[from - at + k] == '\0') {
+      nul_ = from + k;
+      return;
+    }
+    checks_.Searched(end, from + k);
+    from += k;
+  }
+  if (const void* nul = std::memchr(text.data() + (from - at), '\0', end - from)) {
+    nul_ = from + static_cast<std::uint64_t>(static_cast<const char*>(nul) - (text.data() + (from - at)));
+  }
+}
+
+TContentFaults TContentChecks::Faults() const {
+  return {nul_, checks_.Fault(0), checks_.Fault(1), checks_.Fault(2), checks_.FirstHigh()};
+}
+
+TJapanesePick PickJapanese(std::string_view sample, const TUchardet& uchardet) {
+  sample = sample.substr(0, kDetectorSample);
+  if (const auto named = DetectorsJapanese(sample, uchardet)) return {*named, true};
+  return {JapaneseByText(sample), false};
 }
 
 TDetectedEncoding DetectEncoding(std::string_view bytes, const std::optional<TEncoding>& requested) {
@@ -136,17 +225,27 @@ TDetectedEncoding DetectEncoding(std::string_view bytes, const std::optional<TEn
   return DetectByContent(bytes);
 }
 
-TDetectedEncoding DetectByContent(std::string_view bytes) {
-  const TFaults faults = FaultsOnThreads(bytes, CheckThreads(bytes.size()));
-  if (faults.nul != kAllValid) throw TDecodeError("NUL byte", faults.nul, NulHint(bytes));
-  if (faults.utf8 == kAllValid) return {{TEncodingKind::Utf8, {}}, 0, false, true};
-  const bool cp932 = faults.cp932 == kAllValid;
-  const bool eucJp = faults.eucJp == kAllValid;
+TDetectedEncoding DecideByContent(const TContentFaults& faults, std::string_view head, std::string_view sample) {
+  constexpr std::uint64_t kNone = TRunningChecks::kNone;
+  if (faults.nul != kNone) throw TDecodeError("NUL byte", faults.nul, NulHint(head));
+  if (faults.utf8 == kNone) return {{TEncodingKind::Utf8, {}}, 0, false, true};
+  const bool cp932 = faults.cp932 == kNone;
+  const bool eucJp = faults.eucJp == kNone;
   if (!cp932 && !eucJp) {
     throw TDecodeError("invalid UTF-8", faults.utf8, "not cp932 or EUC-JP either; give --encoding if you know it");
   }
-  const TEncodingKind kind = cp932 && eucJp ? PickJapanese(bytes, Uchardet()) : cp932 ? TEncodingKind::Cp932 : TEncodingKind::EucJp;
-  return {{kind, {}}, 0, true, true};
+  if (cp932 != eucJp) return {{cp932 ? TEncodingKind::Cp932 : TEncodingKind::EucJp, {}}, 0, true, true};
+  const TJapanesePick pick = PickJapanese(sample, Uchardet());
+  TDetectedEncoding found{{pick.kind, {}}, 0, true, true};
+  found.guessed = !pick.named;
+  return found;
+}
+
+TDetectedEncoding DetectByContent(std::string_view bytes) {
+  const TContentFaults faults = FaultsOnThreads(bytes, CheckThreads(bytes.size()));
+  const std::string_view sample =
+      faults.firstHigh == TRunningChecks::kNone ? std::string_view() : bytes.substr(faults.firstHigh);
+  return DecideByContent(faults, bytes, sample);
 }
 
 }  // namespace cli

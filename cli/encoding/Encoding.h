@@ -30,6 +30,7 @@ struct TDetectedEncoding {
   std::size_t bomSize = 0;
   bool byContent = false;  // cp932 or EUC-JP, found from the bytes themselves
   bool checked = false;    // the bytes after the mark are known to be well formed
+  bool guessed = false;    // well formed in cp932 and EUC-JP, and the detector named neither
 };
 
 // The requested encoding (for UTF-16 and UTF-32 a byte-order mark decides

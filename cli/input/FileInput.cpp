@@ -1,16 +1,21 @@
 #include "input/FileInput.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstring>
+#include <climits>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
-#include "edit/BlankLineStream.h"
-#include "encoding/ByteCheck.h"
+#include "edit/EncodedText.h"
+#include "edit/ReadingDifference.h"
+#include "encoding/ContentDetection.h"
+#include "encoding/DecodeError.h"
 #include "input/FileParts.h"
+#include "input/HeldText.h"
+#include "input/InputBytes.h"
 #include "input/StreamEditor.h"
+#include "lines/LineRangeWalk.h"
 #include "lines/LineRangeWalk.h"
 #include "support/Descriptor.h"
 #include "support/Threads.h"
@@ -18,73 +23,39 @@
 namespace cli {
 namespace {
 
-// Regular files are read in parts of this size: there is no writer to wait for.
+// Files are read in parts of this size; a file no longer is read once.
 constexpr std::size_t kFileReadSize = std::size_t{1} << 19;
 // Files from this size on are checked and edited on several threads.
-constexpr off_t kThreadedSize = off_t{1} << 24;
+constexpr std::int64_t kThreadedSize = std::int64_t{1} << 24;
+// A check's part on a thread: larger than an edit's, since it keeps
+// nothing in flight.
+constexpr TPartSizes kCheckParts{std::size_t{1} << 20, std::size_t{1} << 16};
 
-// How much of a part to read at `at`: never past `end`, the size the file
-// had when opened, so that bytes appended meanwhile are never read.
-std::size_t PartAt(off_t at, off_t end) {
-  return static_cast<std::size_t>(std::clamp<off_t>(end - at, 0, static_cast<off_t>(kFileReadSize)));
-}
+// The file [start, end): offsets the sink and messages use count from start.
+struct TRegion {
+  int fd;
+  std::int64_t start;
+  std::int64_t end;
+  const TFileState& opened;
 
-// Whether the file's bytes in [from, end) check out, read part by part.
-bool FileChecks(int fd, off_t from, off_t end, const TByteChecker& checker) {
-  // A small file takes a buffer of its size: zeroing a whole part costs a
-  // small file more than checking it.
-  std::vector<char> buffer(PartAt(from, end) + 4);
-  std::size_t carried = 0;  // an unfinished character, moved to the front
-  for (off_t at = from;;) {
-    const std::size_t got = ReadAt(fd, buffer.data() + carried, std::min(buffer.size() - carried, PartAt(at, end)), at);
-    at += static_cast<off_t>(got);
-    const std::size_t have = carried + got;
-    const TChunkCheck check = checker.Check(std::string_view(buffer.data(), have), got == 0);
-    if (check.bad != kAllValid) return false;
-    if (got == 0) return true;
-    std::memmove(buffer.data(), buffer.data() + have - check.unfinished, check.unfinished);
-    carried = check.unfinished;
+  std::uint64_t Length() const { return static_cast<std::uint64_t>(end - start); }
+  // Up to size bytes at offset `at` of the region.
+  std::size_t ReadAt(std::uint64_t at, char* into, std::size_t size) const {
+    const auto left = static_cast<std::uint64_t>(std::max<std::int64_t>(end - start, 0));
+    if (at >= left) return 0;
+    return cli::ReadAt(fd, into, static_cast<std::size_t>(std::min<std::uint64_t>(size, left - at)),
+                       static_cast<off_t>(start + static_cast<std::int64_t>(at)));
   }
-}
-
-// The code units of the encodings edited in parts: UTF-8 as bytes, UTF-16
-// as stored; nothing for the others.
-std::optional<TUnitLayout> LayoutOf(TEncodingKind kind) {
-  switch (kind) {
-    case TEncodingKind::Utf8: return TUnitLayout::Bytes;
-    case TEncodingKind::Utf16LE: return TUnitLayout::Utf16LE;
-    case TEncodingKind::Utf16BE: return TUnitLayout::Utf16BE;
-    default: return std::nullopt;
+  std::string Read(std::uint64_t at, std::size_t size) const {
+    std::string bytes(size, '\0');
+    bytes.resize(ReadAt(at, bytes.data(), size));
+    return bytes;
   }
-}
-
-void CheckUnchanged(int fd, const struct stat& opened) {
-  struct stat now {};
-  if (fstat(fd, &now) != 0 || !SameState(now, opened)) throw TChangedWhileRead();
-}
-
-// The file's body, read part by part, through editor; with stopAtChange,
-// only up to the part that changes.
-bool EditParts(int fd, off_t bodyStart, const struct stat& opened, TStreamEditor& editor, bool stopAtChange) {
-  off_t at = bodyStart;
-  for (;;) {
-    const std::size_t wanted = PartAt(at, opened.st_size);
-    const std::size_t part = ReadAt(fd, editor.Reserve(wanted), wanted, at);
-    if (part == 0) break;
-    at += static_cast<off_t>(part);
-    editor.Commit(part);
-    if (stopAtChange && editor.Changed()) {
-      CheckUnchanged(fd, opened);
-      return true;
-    }
+  void CheckUnchanged() const {
+    const std::optional<TFileState> now = StateOf(fd);
+    if (!now || !SameState(*now, opened)) throw TChangedWhileRead();
   }
-  // A file cut short or rewritten since the check: what was printed stays,
-  // but the run does not end as if the text were whole.
-  if (at != opened.st_size) throw TChangedWhileRead();
-  CheckUnchanged(fd, opened);
-  editor.Finish();
-  return editor.Changed();
-}
+};
 
 // Memory for one part, kept for the next file: a fresh part's pages would
 // cost more than reading a small file.
@@ -94,126 +65,214 @@ char* PartBuffer(std::size_t size) {
   return buffer.data();
 }
 
-// The end of a stretch of UTF-8 text from at, about size long: never
-// inside a character.
-std::size_t StretchEnd(std::string_view text, std::size_t at, std::size_t size) {
-  std::size_t end = at + size;
-  if (end >= text.size()) return text.size();
-  while (end > at && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return end;
+// What the check of a file in parts found: its encoding, or the fault that
+// the tool reports.
+struct TChecked {
+  TDetectedEncoding encoding;
+};
+
+std::uint64_t Relative(std::uint64_t offset, const TRegion& region) {
+  return offset - static_cast<std::uint64_t>(region.start);
 }
 
-// Edits UTF-8 text, already checked, to sink; with stopAtChange, only as
-// far as the first change, in stretches that double: a change near the
-// start is found at once, a text that does not change costs few calls.
-bool EditText(const TOperation& op, std::string_view text, bool stopAtChange, TStreamSink& sink) {
-  TBlankLineStream engine(op);
-  std::size_t size = stopAtChange ? std::size_t{1} << 10 : text.size();
-  for (std::size_t at = 0;; size *= 2) {
-    const std::size_t end = StretchEnd(text, at, size);
-    const bool last = end == text.size();
-    at += engine.Feed(text.substr(at, end - at), last, sink);
-    if (last || (stopAtChange && engine.Changed())) break;
+// Detection in parts: the four checks of every part, then the decision.
+TDetectedEncoding DetectInParts(const TRegion& region, off_t body, unsigned threads) {
+  TContentFaults faults;
+  const auto parts =
+      CheckParts<TContentChecks>(region.fd, body, region.end, threads, [] { return TContentChecks(); }, kCheckParts);
+  for (const TContentChecks& part : parts) faults.Then(part.Faults());
+  for (auto field : {&TContentFaults::nul, &TContentFaults::utf8, &TContentFaults::cp932, &TContentFaults::eucJp,
+                     &TContentFaults::firstHigh}) {
+    if (faults.*field != TRunningChecks::kNone) faults.*field = Relative(faults.*field, region);
   }
-  sink.Flush();
-  return engine.Changed();
+  // The NUL message guesses from the start, the detector reads from the
+  // first byte above 0x7F: each read only when wanted.
+  const std::string head = faults.nul != TRunningChecks::kNone ? region.Read(0, std::size_t{1} << 16) : "";
+  const bool both = faults.nul == TRunningChecks::kNone && faults.utf8 != TRunningChecks::kNone &&
+                    faults.cp932 == TRunningChecks::kNone && faults.eucJp == TRunningChecks::kNone;
+  const std::string sample = both ? region.Read(faults.firstHigh, kDetectorSample) : "";
+  return DecideByContent(faults, head, sample);
 }
 
-// A file of one part at most, read once: the check and the edit share the
-// read. Nothing when the text is not UTF-8 (the whole-text path tells).
-std::optional<bool> EditOnePart(int fd, const struct stat& opened, const TInputOptions& options,
-                                TStreamSink& sink) {
-  const std::size_t size = static_cast<std::size_t>(opened.st_size);
-  char* const buffer = PartBuffer(size);
-  if (ReadAt(fd, buffer, size, 0) != size) throw TChangedWhileRead();
-  const std::string_view bytes(buffer, size);
-  const TDetectedEncoding encoding =
-      EncodingByRequestOrMark(bytes.substr(0, 4), options.encoding).value_or(TDetectedEncoding{});
-  if (encoding.encoding.kind != TEncodingKind::Utf8) return std::nullopt;
-  const std::string_view body = bytes.substr(encoding.bomSize);
-  if (TUtf8Checker(!options.encoding && encoding.bomSize == 0).Check(body, true).bad != kAllValid) {
-    return std::nullopt;
+// The check of a file whose encoding is known, in parts; throws the
+// whole-text path's error at the first fault.
+TChecked CheckKnown(const TRegion& region, const TDetectedEncoding& encoding, off_t body, unsigned threads) {
+  const TEncodingKind kind = encoding.encoding.kind;
+  const bool utf16 = kind == TEncodingKind::Utf16LE || kind == TEncodingKind::Utf16BE;
+  // A cut unit is told before any other fault.
+  if (utf16 && (region.Length() - encoding.bomSize) % 2 != 0) {
+    throw TDecodeError("truncated UTF-16 code unit", region.Length() - 1);
   }
-  sink.Put(bytes.substr(0, encoding.bomSize));
-  const bool changed = EditText(options.op, body, options.check, sink);
-  CheckUnchanged(fd, opened);
-  return changed;
+  const TUtf8Checker utf8;
+  const TUtf16Checker utf16Checker(kind == TEncodingKind::Utf16BE ? TByteOrder::Big : TByteOrder::Little);
+  const TCp932Checker cp932;
+  const TEucJpChecker eucJp;
+  const TByteChecker& checker = utf16                         ? static_cast<const TByteChecker&>(utf16Checker)
+                                : kind == TEncodingKind::Cp932 ? static_cast<const TByteChecker&>(cp932)
+                                : kind == TEncodingKind::EucJp ? static_cast<const TByteChecker&>(eucJp)
+                                                               : utf8;
+  std::uint64_t fault = TRunningChecks::kNone;
+  const char* what = "";
+  for (const TRunningChecks& part : CheckParts<TRunningChecks>(region.fd, body, region.end, threads, [&checker] {
+         TRunningChecks checks;
+         checks.Add(checker);
+         return checks;
+       }, kCheckParts)) {
+    if (part.Fault(0) == TRunningChecks::kNone) continue;
+    fault = Relative(part.Fault(0), region);
+    what = part.What(0);
+    break;
+  }
+  TChecked checked{encoding};
+  checked.encoding.checked = true;
+  if (fault == TRunningChecks::kNone) return checked;
+  if (kind == TEncodingKind::Cp932 || kind == TEncodingKind::EucJp) {
+    throw JapaneseDecodeError(kind, region.Read(fault, 3), region.Length() - fault, fault);
+  }
+  throw TDecodeError(what, fault);
+}
+
+// Throws, naming the line, when the file's text from `from` on, taken for
+// cp932 or EUC-JP by a guess, would be edited differently under the other.
+void RefuseReadingDifference(const TRegion& region, off_t from, const TInputOptions& options) {
+  const TLineRange range = options.lines.value_or(TLineRange{1, INT32_MAX});
+  TReadingDifference difference(options.op, static_cast<std::uint64_t>(range.first), static_cast<std::uint64_t>(range.last));
+  if (!difference.Matters()) return;
+  auto seen = static_cast<std::uint64_t>(from);
+  constexpr std::size_t kBlock = std::size_t{1} << 18;
+  std::vector<char> buffer(kBlock + TRunningChecks::kOverlap);
+  ReadThrough(
+      region.fd, from, region.end,
+      [&](std::uint64_t at, std::string_view bytes, bool) {
+        const std::uint64_t line = difference.Take(bytes.substr(seen - at));
+        seen = at + bytes.size();
+        if (line != 0) throw std::runtime_error(ReadingDifferenceMessage(line));
+      },
+      buffer.data(), kBlock);
+}
+
+// How a file is read: held whole in memory, or checked (its encoding found)
+// and then edited in parts, on one thread or several.
+enum class TFileWay { Held, Parts, ThreadedParts };
+
+// Invariant: threads > 1 only for ThreadedParts; body is where the text
+// starts after its mark.
+struct TFilePlan {
+  std::optional<TDetectedEncoding> known;  // by request or mark; else the bytes tell
+  TFileWay way = TFileWay::Held;
+  unsigned threads = 1;
+  off_t body = 0;
+};
+
+// The plan for a file, from its first bytes, its size and the options.
+TFilePlan PlanFile(const TRegion& region, std::string_view head, const TInputOptions& options) {
+  TFilePlan plan;
+  plan.known = EncodingByRequestOrMark(head, options.encoding);
+  const TEncodingKind kind = plan.known ? plan.known->encoding.kind : TEncodingKind::Utf8;
+  const bool units = LayoutOf(kind) != TUnitLayout::Bytes;
+  // Held whole: a file of one part, other encodings.
+  if (region.Length() <= kFileReadSize || kind == TEncodingKind::Iconv) return plan;
+  plan.body = static_cast<off_t>(region.start + static_cast<std::int64_t>(plan.known ? plan.known->bomSize : 0));
+  const bool large = !units && region.end - plan.body >= kThreadedSize;
+  plan.threads = large ? WorkerThreads() : 1;
+  plan.way = plan.threads > 1 ? TFileWay::ThreadedParts : TFileWay::Parts;
+  return plan;
+}
+
+// The file's body, part by part, through editor, as long as its sink goes on.
+void EditParts(const TRegion& region, std::uint64_t bodyStart, TStreamEditor& editor) {
+  std::uint64_t at = bodyStart;
+  for (;;) {
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(region.Length() - at, kFileReadSize));
+    const std::size_t part = region.ReadAt(at, editor.Reserve(wanted), wanted);
+    if (part == 0) break;
+    at += part;
+    editor.Commit(part);
+    if (!editor.GoOn()) return;
+  }
+  // A file cut short or rewritten since the check: what was printed stays,
+  // but the run does not end as if the text were whole.
+  if (at != region.Length()) throw TChangedWhileRead();
+  editor.Finish();
+}
+
+// The whole region in memory (a file of one part read into kept memory).
+bool EditHeld(const TRegion& region, const std::optional<TDetectedEncoding>& known, const TInputOptions& options,
+              TBufferedSink& sink, std::string& detected) {
+  const std::size_t size = static_cast<std::size_t>(region.Length());
+  std::unique_ptr<TInputBytes> whole;
+  std::string_view bytes;
+  if (size <= kFileReadSize) {
+    char* const buffer = PartBuffer(size);
+    if (region.ReadAt(0, buffer, size) != size) throw TChangedWhileRead();
+    bytes = std::string_view(buffer, size);
+  } else {
+    whole = std::make_unique<TInputBytes>(region.fd, region.start, region.end);
+    bytes = whole->View();
+  }
+  const TDetectedEncoding encoding = EditHeldText(bytes, known, options, sink);
+  if (encoding.byContent) detected = EncodingName(encoding.encoding);
+  region.CheckUnchanged();
+  return sink.Changed(size);
 }
 
 }  // namespace
 
-std::optional<bool> EditFileInParts(int fd, const TInputOptions& options, TStreamSink& sink) {
-  if (lseek(fd, 0, SEEK_CUR) != 0) return std::nullopt;
-  struct stat opened {};
-  if (fstat(fd, &opened) != 0) return std::nullopt;
-  return EditFileInParts(fd, opened, options, sink);
-}
-
-std::optional<bool> EditFileInParts(int fd, const struct stat& opened, const TInputOptions& options,
-                                    TStreamSink& sink) {
-  if (!options.lines && opened.st_size <= static_cast<off_t>(kFileReadSize)) {
-    return EditOnePart(fd, opened, options, sink);
+bool EditFile(int fd, std::int64_t start, const TFileState& opened, const TInputOptions& options,
+              TBufferedSink& sink, std::string& detected) {
+  const TRegion region{fd, start, opened.size, opened};
+  sink.InputFrom(0);
+  sink.ReadAgainThrough([&region](std::uint64_t at, char* into, std::size_t size) { return region.ReadAt(at, into, size); });
+  const std::string head = region.Read(0, 4);
+  const TFilePlan plan = PlanFile(region, head, options);
+  if (plan.way == TFileWay::Held) return EditHeld(region, plan.known, options, sink, detected);
+  TChecked checked{};
+  if (plan.known) {
+    checked = CheckKnown(region, *plan.known, plan.body, plan.threads);
+  } else {
+    checked.encoding = DetectInParts(region, plan.body, plan.threads);
+    if (checked.encoding.byContent) detected = EncodingName(checked.encoding.encoding);
   }
-  char head[4];
-  const std::size_t got = ReadAt(fd, head, sizeof head, 0);
-  const TDetectedEncoding encoding =
-      EncodingByRequestOrMark(std::string_view(head, got), options.encoding).value_or(TDetectedEncoding{});
-  const off_t bodyStart = static_cast<off_t>(encoding.bomSize);
-  const auto layout = LayoutOf(encoding.encoding.kind);
-  if (!layout) return std::nullopt;
-  const bool utf16 = *layout != TUnitLayout::Bytes;
-  // UTF-16 with a cut unit goes the whole-text way, which reports it.
-  if (utf16 && (opened.st_size - bodyStart) % 2 != 0) return std::nullopt;
-  const TByteOrder order = *layout == TUnitLayout::Utf16BE ? TByteOrder::Big : TByteOrder::Little;
-  // NUL is valid UTF-8 when asked for or marked; detection takes it for
-  // another encoding.
-  const bool nulAllowed = options.encoding || encoding.bomSize != 0;
-  const TUtf8Checker utf8Checker(!nulAllowed);
-  const TUtf16Checker utf16Checker(order);
-  const TByteChecker& checker = utf16 ? static_cast<const TByteChecker&>(utf16Checker) : utf8Checker;
-  // Nothing goes out before the whole text is known to be well formed; any
-  // fault is reported by the whole-text path, as for every file.
-  const bool large = !utf16 && opened.st_size - bodyStart >= kThreadedSize;
-  const unsigned threads = large ? WorkerThreads() : 1;
-  const bool threaded = threads > 1;
-  auto checks = [&](const TByteChecker& c) {
-    return threaded ? CheckInParts(fd, bodyStart, opened.st_size, c, threads)
-                    : FileChecks(fd, bodyStart, opened.st_size, c);
-  };
-  // Under --lines, UTF-8 that may hold NUL is checked without it first: a
-  // text with none needs no look for one in the range.
-  const bool checkedNulFree = options.lines && !utf16 && nulAllowed && checks(TUtf8Checker(true));
-  if (!checkedNulFree && !checks(checker)) return std::nullopt;
-  // A NUL that --lines refuses in the range is found by a first pass, so
-  // that nothing is written; neither pass holds a line.
-  const bool mayHoldNul = utf16 || (nulAllowed && !checkedNulFree);
-  if (options.lines && mayHoldNul) {
-    RefuseNulInRange(options.op, *options.lines, *layout, encoding.bomSize, static_cast<std::uint64_t>(opened.st_size),
-                     [fd, end = opened.st_size](std::uint64_t at, char* into, std::size_t size) {
-                       return ReadAt(fd, into, std::min(size, PartAt(static_cast<off_t>(at), end)),
-                                     static_cast<off_t>(at));
-                     });
+  const TDetectedEncoding& encoding = checked.encoding;
+  // A NUL that --lines refuses in its range is found by a first pass, so
+  // that nothing is written; detection refuses every NUL itself.
+  if (options.lines && plan.known) {
+    RefuseNulInRange(options.op, *options.lines, LayoutOf(encoding.encoding.kind), encoding.bomSize, region.Length(),
+                     [&region](std::uint64_t at, char* into, std::size_t size) { return region.ReadAt(at, into, size); });
   }
-  sink.Put(std::string_view(head, encoding.bomSize));
-  if (threaded && !options.lines) {
+  if (encoding.guessed) RefuseReadingDifference(region, plan.body, options);
+  const std::size_t bodyStart = encoding.bomSize;
+  sink.Against(0, head);
+  sink.Put(std::string_view(head).substr(0, bodyStart));
+  sink.Flush();
+  const TEncodingKind kind = encoding.encoding.kind;
+  const std::string_view fullWidthSpace = FullWidthSpaceOf(kind);
+  // The parts a walk may start afresh at, for editing on threads.
+  const std::vector<off_t> starts = plan.way == TFileWay::ThreadedParts && !options.lines
+                                        ? CutIntoParts(fd, plan.body, opened.size)
+                                        : std::vector<off_t>{};
+  if (!starts.empty() && EvenParts(starts, opened.size)) {
+    sink.InputFrom(static_cast<std::uint64_t>(start));
+    EditInParts(fd, starts, opened.size, options.op, fullWidthSpace, sink, plan.threads);
+    sink.InputFrom(0);
+  } else {
     // Text with few places to cut (long runs of blank lines, long lines) is
-    // edited on one thread, in bounded memory.
-    const std::vector<off_t> starts = CutIntoParts(fd, bodyStart, opened.st_size);
-    if (EvenParts(starts, opened.st_size)) {
-      const bool changed = EditInParts(fd, starts, opened.st_size, options.op, sink, threads, options.check);
-      CheckUnchanged(fd, opened);
-      return changed;
-    }
+    // edited on one thread, in bounded memory, as are smaller files.
+    const TUtf8Boundaries utf8Boundaries;
+    const TUtf16Boundaries utf16Boundaries;
+    const TCp932Checker cp932;
+    const TEucJpChecker eucJp;
+    const TByteChecker& boundaries = LayoutOf(kind) != TUnitLayout::Bytes ? static_cast<const TByteChecker&>(utf16Boundaries)
+                                     : kind == TEncodingKind::Cp932      ? static_cast<const TByteChecker&>(cp932)
+                                     : kind == TEncodingKind::EucJp      ? static_cast<const TByteChecker&>(eucJp)
+                                                                          : utf8Boundaries;
+    TStreamEditor editor(options.op, boundaries, sink, bodyStart, LayoutOf(kind), options.lines, fullWidthSpace);
+    // The blank start of a long line is read again from the file, not held.
+    editor.ReadAgainThrough([&region](std::uint64_t at, char* into, std::size_t size) { return region.ReadAt(at, into, size); });
+    EditParts(region, bodyStart, editor);
   }
-  const TUtf8Boundaries utf8Boundaries;
-  const TUtf16Boundaries utf16Boundaries;
-  const TByteChecker& boundaries = utf16 ? static_cast<const TByteChecker&>(utf16Boundaries) : utf8Boundaries;
-  TStreamEditor editor(options.op, boundaries, sink, encoding.bomSize, *layout, options.lines);
-  // The blank start of a long line is read again from the file, not held.
-  editor.ReadAgainThrough([fd, end = opened.st_size](std::uint64_t at, char* into, std::size_t size) {
-    return ReadAt(fd, into, std::min(size, PartAt(static_cast<off_t>(at), end)), static_cast<off_t>(at));
-  });
-  return EditParts(fd, bodyStart, opened, editor, options.check);
+  region.CheckUnchanged();
+  return sink.Changed(region.Length());
 }
 
 }  // namespace cli

@@ -1,27 +1,23 @@
-// A regular file in UTF-8 or UTF-16 edited in parts read one after the
-// other, after a first pass has checked all of it: reads stay in the caches,
-// and nothing goes out for a text that does not decode. UTF-16 is edited as
-// stored, unit by unit. Large files are checked and edited on several
-// threads.
+// A regular file whose length is known, edited from `start` (0 for a named
+// file; standard input may stand further in) to the size it had when opened.
+// Bytes appended meanwhile are never read.
 #pragma once
 
-#include <sys/stat.h>
+#include <cstdint>
+#include <string>
 
-#include <optional>
-
-#include "edit/StreamSink.h"
 #include "input/InputOptions.h"
+#include "input/Sinks.h"
+#include "support/FileState.h"
 
 namespace cli {
 
-// The file's text edited to sink (which takes each piece before Flush
-// returns); whether it changed (with check, as soon as that is known).
-// Nothing when the file takes the whole-text path (another encoding, UTF-16
-// under --lines, a fault to report, a descriptor not at the start). Reads
-// never go past the size the file had when opened.
-std::optional<bool> EditFileInParts(int fd, const TInputOptions& options, TStreamSink& sink);
-// The same for a descriptor at the start of the file, whose state was opened.
-std::optional<bool> EditFileInParts(int fd, const struct stat& opened, const TInputOptions& options,
-                                    TStreamSink& sink);
+// Small files and those in encodings not edited in parts are read once and
+// held; the others are checked (their encoding detected) in parts, on
+// threads from kThreadedSize, and then edited in parts, read again, so that
+// nothing goes out for a text that does not decode. Returns whether the
+// text changed; detected gets cp932 or EUC-JP when the bytes told.
+bool EditFile(int fd, std::int64_t start, const TFileState& opened, const TInputOptions& options,
+              TBufferedSink& sink, std::string& detected);
 
 }  // namespace cli

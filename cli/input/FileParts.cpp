@@ -10,61 +10,12 @@
 #include <stdexcept>
 
 #include "edit/BlankLineStream.h"
+#include "encoding/ContentDetection.h"
 #include "support/Descriptor.h"
 #include "support/WorkerPool.h"
 
 namespace cli {
 namespace {
-
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// Where a part may start at or after `at` in bytes: past the bytes that go
-// on from a character before (at most three of them: a fourth makes the
-// part start with a fault, as it should).
-std::size_t CharacterStart(std::string_view bytes, std::size_t at) {
-  std::size_t k = at;
-  while (k < bytes.size() && k < at + 3 && IsContinuation(bytes[k])) ++k;
-  return k;
-}
-
-// One thread's share of CheckInParts: takes part numbers from next until
-// none is left or a fault is found.
-// buffer: room for part + 4 bytes.
-bool CheckSome(int fd, off_t from, off_t end, const TByteChecker& checker, std::size_t part, char* buffer,
-               std::atomic<std::size_t>& next, std::atomic<bool>& bad) {
-  for (;;) {
-    const std::size_t k = next.fetch_add(1);
-    const off_t nominal = from + static_cast<off_t>(k * part);
-    if (nominal >= end || bad) return !bad;
-    const std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(end - nominal, part + 4));
-    const std::size_t got = ReadAt(fd, buffer, wanted, nominal);
-    const std::string_view bytes(buffer, got);
-    const std::size_t first = k == 0 ? 0 : CharacterStart(bytes, 0);
-    const std::size_t last = got > part ? CharacterStart(bytes, part) : got;
-    if (first > last || checker.Check(bytes.substr(first, last - first), true).bad != kAllValid) bad = true;
-  }
-}
-
-// Anonymous memory mapped and filled with pages at once: on a virtual
-// machine a page faulted in on first touch costs many times its copy.
-class TMappedMemory {
- public:
-  explicit TMappedMemory(std::size_t size) : size_(size) {
-    void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED) throw std::bad_alloc();
-    base_ = static_cast<char*>(base);
-    madvise(base_, size_, MADV_HUGEPAGE);        // fewer, larger pages where the kernel allows
-    madvise(base_, size_, MADV_POPULATE_WRITE);  // where it fails, pages come on first touch
-  }
-  ~TMappedMemory() { munmap(base_, size_); }
-  TMappedMemory(const TMappedMemory&) = delete;
-  TMappedMemory& operator=(const TMappedMemory&) = delete;
-  char* At(std::size_t offset) const { return base_ + offset; }
-
- private:
-  char* base_ = nullptr;
-  std::size_t size_;
-};
 
 // A part's memory, used again for later parts.
 struct TPartMemory {
@@ -78,10 +29,10 @@ struct TPartMemory {
 // that holds one.
 class TMemoryPool {
  public:
-  TMemoryPool(std::size_t slots, std::size_t slotSize) : mapping_(slots * slotSize) {
+  TMemoryPool(std::size_t slots, std::size_t slotSize) : mapping_(slots, slotSize) {
     for (std::size_t k = 0; k < slots; ++k) {
       auto memory = std::make_unique<TPartMemory>();
-      memory->bytes = mapping_.At(k * slotSize);
+      memory->bytes = mapping_.Slot(k);
       memory->capacity = slotSize;
       free_.push_back(std::move(memory));
     }
@@ -100,7 +51,7 @@ class TMemoryPool {
   }
 
  private:
-  TMappedMemory mapping_;
+  TSlotMemory mapping_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<TPartMemory>> free_;
 };
@@ -108,20 +59,23 @@ class TMemoryPool {
 // An edited part; its memory goes back to the pool on every way out.
 class TEditedPart {
  public:
-  TEditedPart(TMemoryPool& pool, std::unique_ptr<TPartMemory> memory, bool changed)
-      : pool_(&pool), memory_(std::move(memory)), changed_(changed) {}
+  TEditedPart(TMemoryPool& pool, std::unique_ptr<TPartMemory> memory, off_t begin, std::size_t size)
+      : pool_(&pool), memory_(std::move(memory)), begin_(begin), size_(size) {}
   TEditedPart(TEditedPart&& other) noexcept = default;
   TEditedPart& operator=(TEditedPart&&) = delete;
   ~TEditedPart() {
     if (memory_) pool_->Put(std::move(memory_));
   }
   const std::vector<std::string_view>& Pieces() const { return memory_->pieces; }
-  bool Changed() const { return changed_; }
+  // Where the part lies in the file, and its bytes.
+  off_t Begin() const { return begin_; }
+  std::string_view Text() const { return std::string_view(memory_->bytes, size_); }
 
  private:
   TMemoryPool* pool_;
   std::unique_ptr<TPartMemory> memory_;
-  bool changed_;
+  off_t begin_;
+  std::size_t size_;
 };
 
 // Keeps the pieces of an edit, which point into the part or at static text.
@@ -136,7 +90,8 @@ class TPieceList : public TStreamSink {
   std::vector<std::string_view>& pieces_;
 };
 
-TEditedPart EditPart(int fd, off_t begin, off_t end, bool last, const TOperation& op, TMemoryPool& pool) {
+TEditedPart EditPart(int fd, off_t begin, off_t end, bool last, const TOperation& op, std::string_view fullWidthSpace,
+                     TMemoryPool& pool) {
   std::unique_ptr<TPartMemory> memory = pool.Get();
   const auto size = static_cast<std::size_t>(end - begin);
   if (memory->capacity < size) {
@@ -145,12 +100,12 @@ TEditedPart EditPart(int fd, off_t begin, off_t end, bool last, const TOperation
     memory->capacity = size;
   }
   if (ReadAt(fd, memory->bytes, size, begin) != size) throw TChangedWhileRead();
-  TBlankLineStream walk(op);
+  TBlankLineStream walk(op, fullWidthSpace);
   TPieceList pieces(memory->pieces);
   const std::size_t used = walk.Feed(std::string_view(memory->bytes, size), last, pieces);
   // A cut leaves nothing over: the walk uses every part whole.
   if (used != size) throw std::logic_error("a part was not edited whole");
-  return TEditedPart(pool, std::move(memory), walk.Changed());
+  return TEditedPart(pool, std::move(memory), begin, size);
 }
 
 }  // namespace
@@ -169,20 +124,50 @@ std::size_t FirstCut(std::string_view bytes) {
   return std::string_view::npos;
 }
 
-bool CheckInParts(int fd, off_t from, off_t end, const TByteChecker& checker, unsigned threads, TPartSizes sizes) {
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> bad{false};
-  threads = std::max(threads, 1U);
-  const TMappedMemory buffers(threads * (sizes.part + 4));
-  auto share = [&](unsigned t) {
-    return CheckSome(fd, from, end, checker, sizes.part, buffers.At(t * (sizes.part + 4)), next, bad);
-  };
-  // This thread takes a share too; the others take what is left of it.
-  TOrderedPool<bool> pool(threads - 1);
-  for (unsigned t = 1; t < threads; ++t) pool.Add([&share, t] { return share(t); });
-  bool good = share(0);
-  while (pool.Waiting() > 0) good = pool.TakeOldest() && good;
-  return good;
+void ReadThrough(int fd, off_t from, off_t to,
+                 const std::function<void(std::uint64_t at, std::string_view bytes, bool last)>& take, char* buffer,
+                 std::size_t block) {
+  constexpr std::size_t kOverlap = TRunningChecks::kOverlap;
+  std::size_t kept = 0;  // bytes of the block before, moved to the front
+  for (off_t at = from;;) {
+    const std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(to - at, static_cast<off_t>(block)));
+    const std::size_t got = ReadAt(fd, buffer + kept, wanted, at);
+    if (got != wanted) throw TChangedWhileRead();
+    at += static_cast<off_t>(got);
+    const bool last = at == to;
+    take(static_cast<std::uint64_t>(at) - got - kept, std::string_view(buffer, kept + got), last);
+    if (last) return;
+    const std::size_t keep = std::min(kOverlap, kept + got);
+    std::memmove(buffer, buffer + kept + got - keep, keep);
+    kept = keep;
+  }
+}
+
+TSlotMemory::TSlotMemory(std::size_t slots, std::size_t slotSize) : size_(slots * slotSize), slotSize_(slotSize) {
+  if (size_ == 0) return;
+  void* base = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) throw std::bad_alloc();
+  base_ = static_cast<char*>(base);
+  madvise(base_, size_, MADV_HUGEPAGE);        // fewer, larger pages where the kernel allows
+  madvise(base_, size_, MADV_POPULATE_WRITE);  // where it fails, pages come on first touch
+}
+
+TSlotMemory::~TSlotMemory() {
+  if (base_ != nullptr) munmap(base_, size_);
+}
+
+std::optional<off_t> CheckStartNear(int fd, off_t from, off_t at, off_t end, std::size_t window) {
+  if (at <= from) return from;
+  char bytes[4096];
+  for (const off_t last = std::min<off_t>(end, at + static_cast<off_t>(window)); at < last;) {
+    const std::size_t got = ReadAt(fd, bytes, static_cast<std::size_t>(std::min<off_t>(last - at, sizeof bytes)), at);
+    if (got == 0) break;
+    for (std::size_t i = 0; i < got; ++i) {
+      if (static_cast<unsigned char>(bytes[i]) < 0x40) return at + static_cast<off_t>(i) + 1;
+    }
+    at += static_cast<off_t>(got);
+  }
+  return std::nullopt;
 }
 
 std::vector<off_t> CutIntoParts(int fd, off_t from, off_t end, TPartSizes sizes) {
@@ -215,8 +200,8 @@ bool EvenParts(const std::vector<off_t>& starts, off_t end, TPartSizes sizes) {
   return true;
 }
 
-bool EditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op, TStreamSink& sink,
-                 unsigned threads, bool stopAtChange, TPartSizes sizes) {
+void EditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op,
+                 std::string_view fullWidthSpace, TBufferedSink& sink, unsigned threads, TPartSizes sizes) {
   threads = std::max(threads, 1U);
   // Parts in flight: per thread one edited and `ahead` waiting, and the one
   // being written. A part longer than a slot (no cut in a window) takes
@@ -225,22 +210,22 @@ bool EditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOpe
   // The pool comes before the work, whose unfinished parts give their memory back.
   TMemoryPool pool(threads * (kAhead + 1) + 1, sizes.part + sizes.window);
   TOrderedPool<TEditedPart> work(threads);
-  bool changed = false;
   auto take = [&] {
     const TEditedPart part = work.TakeOldest();
+    sink.Against(static_cast<std::uint64_t>(part.Begin()), part.Text());
     for (std::string_view piece : part.Pieces()) sink.Put(piece);
     sink.Flush();
-    changed = changed || part.Changed();
   };
   for (std::size_t k = 0; k < starts.size(); ++k) {
     const bool last = k + 1 == starts.size();
     const off_t partEnd = last ? end : starts[k + 1];
-    work.Add([fd, begin = starts[k], partEnd, last, &op, &pool] { return EditPart(fd, begin, partEnd, last, op, pool); });
+    work.Add([fd, begin = starts[k], partEnd, last, &op, fullWidthSpace, &pool] {
+      return EditPart(fd, begin, partEnd, last, op, fullWidthSpace, pool);
+    });
     while (work.Waiting() > threads * (kAhead + 1)) take();
-    if (stopAtChange && changed) return true;  // the parts not started are dropped
+    if (!sink.GoOn()) return;  // the parts not started are dropped
   }
-  while (work.Waiting() > 0) take();
-  return changed;
+  while (work.Waiting() > 0 && sink.GoOn()) take();
 }
 
 }  // namespace cli

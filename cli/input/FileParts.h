@@ -7,13 +7,19 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "edit/Operation.h"
-#include "edit/StreamSink.h"
-#include "encoding/ByteCheck.h"
+#include "encoding/ContentDetection.h"
+#include "input/Sinks.h"
+#include "support/WorkerPool.h"
 
 namespace cli {
 
@@ -28,11 +34,86 @@ struct TPartSizes {
 // whole line lies in bytes and holds a byte above 0x20; npos when none does.
 std::size_t FirstCut(std::string_view bytes);
 
-// Whether the bytes of fd in [from, end) check out with checker, checked in
-// parts on up to `threads` threads. Parts start where no character goes on
-// from the byte before, so the whole is well formed exactly when each part is.
-bool CheckInParts(int fd, off_t from, off_t end, const TByteChecker& checker, unsigned threads,
-                  TPartSizes sizes = {});
+// Memory filled with pages at once, in slots: on a virtual machine a page
+// first touched costs many times its copy. Invariant: base_ maps
+// slots * slotSize bytes, or is null when nothing was asked.
+class TSlotMemory {
+ public:
+  TSlotMemory(std::size_t slots, std::size_t slotSize);
+  ~TSlotMemory();
+  TSlotMemory(const TSlotMemory&) = delete;
+  TSlotMemory& operator=(const TSlotMemory&) = delete;
+  char* Slot(std::size_t k) const { return base_ + k * slotSize_; }
+
+ private:
+  char* base_ = nullptr;
+  std::size_t size_;
+  std::size_t slotSize_;
+};
+
+// Reads the bytes of fd in [from, to) in blocks of up to `block` new bytes
+// into buffer (room for block + TRunningChecks::kOverlap) and hands each to
+// take(at, bytes, last): the input's bytes from offset `at`, the first
+// block from `from`, each later one starting with the last kOverlap bytes
+// of the one before; last with the block that reaches `to`.
+void ReadThrough(int fd, off_t from, off_t to,
+                 const std::function<void(std::uint64_t at, std::string_view bytes, bool last)>& take, char* buffer,
+                 std::size_t block);
+
+// Where a check may start near `at`: just after the first byte below 0x40
+// in the window from `at` (no such byte is ever part of a character that
+// started before it, in UTF-8, cp932 or EUC-JP); nothing when the window
+// holds none. from itself for `at` at or before from.
+std::optional<off_t> CheckStartNear(int fd, off_t from, off_t at, off_t end, std::size_t window);
+
+// Runs checks (a TRunningChecks or TContentChecks, made afresh for each
+// part) over [from, end) in parts of about sizes.part, each from a check
+// start near a multiple of sizes.part (CheckStartNear, within sizes.window;
+// a part with none there is taken by the part before it), on up to
+// `threads` threads, this one among them, each taking the next part left
+// and reading in blocks of `block` bytes into a slot of its own: each
+// part's checks in order.
+template <class Checks>
+std::vector<Checks> CheckParts(int fd, off_t from, off_t end, unsigned threads, const std::function<Checks()>& make,
+                               TPartSizes sizes = {}, std::size_t block = std::size_t{1} << 18) {
+  threads = std::max(threads, 1U);
+  const auto step = static_cast<off_t>(sizes.part);
+  const std::size_t parts =
+      threads == 1 ? 1 : std::max<std::size_t>(1, static_cast<std::size_t>((end - from + step - 1) / step));
+  threads = static_cast<unsigned>(std::min<std::size_t>(threads, parts));
+  block = static_cast<std::size_t>(std::clamp<off_t>(std::min<off_t>(end - from, static_cast<off_t>(block)), 1,
+                                                     static_cast<off_t>(block)));
+  const std::size_t slotSize = block + TRunningChecks::kOverlap;
+  const TSlotMemory memory(threads, slotSize);
+  std::vector<Checks> results;
+  for (std::size_t k = 0; k < parts; ++k) results.push_back(make());
+  auto cut = [&](std::size_t k) { return CheckStartNear(fd, from, from + static_cast<off_t>(k) * step, end, sizes.window); };
+  auto part = [&](std::size_t k, char* buffer) {
+    const std::optional<off_t> begin = cut(k);
+    if (!begin) return;
+    off_t stop = end;
+    for (std::size_t next = k + 1; next < parts; ++next) {
+      if (const std::optional<off_t> start = cut(next)) {
+        stop = *start;
+        break;
+      }
+    }
+    if (*begin >= stop) return;
+    Checks& checks = results[k];
+    ReadThrough(
+        fd, *begin, stop, [&checks](std::uint64_t at, std::string_view bytes, bool last) { checks.Take(at, bytes, last); },
+        buffer, block);
+  };
+  std::atomic<std::size_t> next{0};
+  auto share = [&](unsigned t) {
+    for (std::size_t k; (k = next.fetch_add(1)) < parts;) part(k, memory.Slot(t));
+  };
+  TOrderedPool<void> pool(threads - 1);
+  for (unsigned t = 1; t < threads; ++t) pool.Add([&share, t] { share(t); });
+  share(0);
+  while (pool.Waiting() > 0) pool.TakeOldest();
+  return results;
+}
 
 // The starts of the parts of [from, end): from, then each cut found; the
 // last part runs to end. Looking stops where a part grows longer than
@@ -43,12 +124,12 @@ std::vector<off_t> CutIntoParts(int fd, off_t from, off_t end, TPartSizes sizes 
 // parts in flight stays small.
 bool EvenParts(const std::vector<off_t>& starts, off_t end, TPartSizes sizes = {});
 
-// Edits the UTF-8 text of fd in [starts[0], end), already checked, on up to
+// Edits the bytes of fd in [starts[0], end), already checked, on up to
 // `threads` threads, and hands the result to sink in order (from this
-// thread; Flush after each part). Returns whether the text changed; with
-// stopAtChange, as soon as a part changes. Throws TChangedWhileRead when a
-// part reads short.
-bool EditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op, TStreamSink& sink,
-                 unsigned threads, bool stopAtChange = false, TPartSizes sizes = {});
+// thread; Flush after each part), as long as the sink goes on.
+// fullWidthSpace: U+3000 in the text's encoding. Throws TChangedWhileRead
+// when a part reads short.
+void EditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op,
+                 std::string_view fullWidthSpace, TBufferedSink& sink, unsigned threads, TPartSizes sizes = {});
 
 }  // namespace cli

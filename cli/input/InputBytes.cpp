@@ -34,28 +34,12 @@ void ReadStretches(int fd, off_t at, char* into, std::size_t size, unsigned thre
 
 }  // namespace
 
-bool SizeKnown(int fd, const struct stat& st) {
-  return S_ISREG(st.st_mode) && st.st_size > 0 && !MadeUpByKernel(fd, st);
-}
-
-TInputBytes::TInputBytes(int fd) : fd_(fd) {
-  sized_ = fstat(fd, &opened_) == 0 && SizeKnown(fd, opened_);
-  const off_t at = sized_ ? lseek(fd, 0, SEEK_CUR) : -1;
-  if (at < 0 || at > opened_.st_size) {
-    whole_ = ReadAll(fd);
-    return;
-  }
-  size_ = static_cast<std::size_t>(opened_.st_size - at);
-  read_ = std::make_unique_for_overwrite<char[]>(size_);
-  ReadStretches(fd, at, read_.get(), size_, size_ >= kThreadedRead ? WorkerThreads() : 1);
+TInputBytes::TInputBytes(int fd, std::int64_t start, std::int64_t end)
+    : bytes_(std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(end - start))),
+      size_(static_cast<std::size_t>(end - start)) {
+  ReadStretches(fd, static_cast<off_t>(start), bytes_.get(), size_, size_ >= kThreadedRead ? WorkerThreads() : 1);
   // As after read(2): whoever shares the descriptor goes on after the text.
-  lseek(fd, opened_.st_size, SEEK_SET);
-}
-
-void TInputBytes::CheckUnchanged() const {
-  struct stat now {};
-  if (!sized_ || fstat(fd_, &now) != 0) return;
-  if (!SameState(now, opened_)) throw TChangedWhileRead();
+  lseek(fd, static_cast<off_t>(end), SEEK_SET);
 }
 
 }  // namespace cli

@@ -6,10 +6,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "edit/BlankLineStream.h"
-#include "edit/StreamSink.h"
-#include "edit/WholeTextEdit.h"
-#include "lines/LineRangeWalk.h"
 #include "scan/LineScan.h"
 
 namespace cli {
@@ -49,14 +45,6 @@ void RefuseNulInRange(std::basic_string_view<Unit> text, const TOperation& op, T
   }
 }
 
-void WalkRange(std::string_view bytes, std::string_view fullWidthSpace, const TOperation& op, TLineRange range,
-               TStreamSink& sink) {
-  RefuseNulInRange(bytes, op, range);
-  // Refused above where it must be: the walk need not look again.
-  TLineRangeWalk<TByteUnits> walk(MakeBlankLineWalk(op, TUnitLayout::Bytes, fullWidthSpace), range, false);
-  walk.Feed(bytes, true, sink);
-}
-
 }  // namespace
 
 std::optional<TLineRange> ParseLineRange(std::string_view text) {
@@ -68,31 +56,20 @@ std::optional<TLineRange> ParseLineRange(std::string_view text) {
   return TLineRange{*first, *last};
 }
 
-std::string TLineRangeEdit::Apply(std::string_view utf8) const {
-  std::string out;
-  out.reserve(utf8.size());
-  TStringSink sink(out);
-  WalkRange(utf8, TByteUnits::kFullWidthSpace, op_, range_, sink);
-  return out;
-}
-
-void TLineRangeEdit::Emit(std::string_view utf8, const TByteSink& sink) const {
-  Emit(utf8, TByteUnits::kFullWidthSpace, sink);
-}
-
-void TLineRangeEdit::Emit(std::string_view bytes, std::string_view fullWidthSpace, const TByteSink& sink) const {
-  TGatheringSink gathering(sink);
-  WalkRange(bytes, fullWidthSpace, op_, range_, gathering);
-  gathering.Flush();
-}
-
-std::u16string TLineRangeEdit::Apply(std::u16string_view utf16) const {
-  RefuseNulInRange(utf16, op_, range_);
-  const auto [begin, end] = RangeSpan(utf16, range_);
-  std::u16string out(utf16.substr(0, begin));
-  out += ApplyBackwards(op_, utf16.substr(begin, end - begin));
-  out += utf16.substr(end);
-  return out;
+void RefuseNulInRange(std::string_view text, TUnitLayout layout, const TOperation& op, TLineRange range) {
+  if (layout == TUnitLayout::Bytes) return RefuseNulInRange(text, op, range);
+  // Units in the machine's order, made only for a text that holds a zero unit.
+  const bool big = layout == TUnitLayout::Utf16BE;
+  bool nul = false;
+  for (std::size_t i = 0; i + 1 < text.size() && !nul; i += 2) nul = text[i] == '\0' && text[i + 1] == '\0';
+  if (!nul) return;
+  std::u16string units(text.size() / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const auto first = static_cast<unsigned char>(text[2 * i]);
+    const auto second = static_cast<unsigned char>(text[2 * i + 1]);
+    units[i] = static_cast<char16_t>(big ? (first << 8) | second : (second << 8) | first);
+  }
+  RefuseNulInRange(std::u16string_view(units), op, range);
 }
 
 }  // namespace cli

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "edit/Operation.h"
-#include "edit/TextEdit.h"
+#include "edit/CodeUnits.h"
 
 namespace cli {
 
@@ -30,21 +30,10 @@ std::optional<TLineRange> ParseLineRange(std::string_view text);
 // always has. `limit` is the tool's own and takes them.
 inline bool RefusesNul(const TOperation& op) { return !op.IsLimit(); }
 
-// The whole-text form, for texts read whole (other encodings, UTF-8 that
-// falls back to the whole-text path): bytes by the forward walk over the
-// range (LineRangeWalk.h), UTF-16 by the engine on the range's lines. A NUL
-// that RefusesNul refuses throws before anything reaches a sink.
-class TLineRangeEdit : public TTextEdit {
- public:
-  TLineRangeEdit(TOperation op, TLineRange range) : op_(op), range_(range) {}
-  std::string Apply(std::string_view utf8) const override;
-  std::u16string Apply(std::u16string_view utf16) const override;
-  void Emit(std::string_view utf8, const TByteSink& sink) const override;
-  void Emit(std::string_view bytes, std::string_view fullWidthSpace, const TByteSink& sink) const override;
-
- private:
-  TOperation op_;
-  TLineRange range_;
-};
+// Throws std::runtime_error when lines A to B of text hold a NUL character
+// that op refuses; text: bytes, or UTF-16 units as stored (layout). For a
+// text held whole, checked before anything goes out, so that a file gets
+// nothing written (a stream's walk refuses the NUL as it comes).
+void RefuseNulInRange(std::string_view text, TUnitLayout layout, const TOperation& op, TLineRange range);
 
 }  // namespace cli

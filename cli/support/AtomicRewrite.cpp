@@ -122,78 +122,47 @@ int OpenChecked(const std::string& target, const struct stat& checked) {
   return file.Release();
 }
 
-// Writes reach the temporary file in blocks of at least this size.
-constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
+// The unchanged start is copied in blocks of this size.
+constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
 
 }  // namespace
 
 TRewritableFile::TRewritableFile(const std::string& path)
     : target_(ResolvedPath(path)), st_(RewritableState(target_)), fd_(OpenChecked(target_, st_)) {}
 
+TFileState TRewritableFile::FileState() const { return StateFrom(st_); }
+
 TFileRewrite::TFileRewrite(const TRewritableFile& file) : file_(file) {}
 
 TFileRewrite::~TFileRewrite() = default;
 
-void TFileRewrite::Take(std::string_view piece) {
-  if (!temp_) {
-    if (OldHas(piece)) {
-      matched_ += piece.size();
-      return;
-    }
-    Start();
-  }
-  if (buffer_.size() + piece.size() < kWriteBlock) {
-    buffer_ += piece;
-    return;
-  }
-  Flush();
-  Write(piece);
-}
-
-bool TFileRewrite::Changed() const {
-  return temp_ != nullptr || matched_ != static_cast<std::size_t>(file_.State().st_size);
-}
-
-// Whether the file holds piece at matched_.
-bool TFileRewrite::OldHas(std::string_view piece) {
-  scratch_.resize(std::min(piece.size(), kWriteBlock));
-  for (std::size_t done = 0; done < piece.size();) {
-    const std::size_t size = std::min(piece.size() - done, scratch_.size());
-    const std::size_t got = ReadAt(file_.Fd(), scratch_.data(), size, static_cast<off_t>(matched_ + done));
-    if (got != size || std::string_view(scratch_.data(), size) != piece.substr(done, size)) return false;
-    done += size;
-  }
-  return true;
-}
-
-void TFileRewrite::Start() {
+void TFileRewrite::Start(std::uint64_t same) {
   temp_ = std::make_unique<TTempFile>(file_.Target(), file_.State());
   sync_ = std::make_unique<TBackgroundSync>(temp_->Fd());
   // The unchanged start, copied from the file itself.
-  scratch_.resize(std::min(matched_, kWriteBlock));
-  for (std::size_t done = 0; done < matched_;) {
-    const std::size_t size = std::min(matched_ - done, scratch_.size());
-    if (ReadAt(file_.Fd(), scratch_.data(), size, static_cast<off_t>(done)) != size) throw TChangedWhileRead();
-    Write(std::string_view(scratch_.data(), size));
+  std::string block(static_cast<std::size_t>(std::min<std::uint64_t>(same, kCopyBlock)), '\0');
+  for (std::uint64_t done = 0; done < same;) {
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(same - done, block.size()));
+    if (ReadAt(file_.Fd(), block.data(), size, static_cast<off_t>(done)) != size) throw TChangedWhileRead();
+    WriteAll(temp_->Fd(), std::string_view(block.data(), size));
+    Grown(size);
     done += size;
   }
-  std::string().swap(scratch_);
 }
 
-void TFileRewrite::Flush() {
-  Write(buffer_);
-  buffer_.clear();
+void TFileRewrite::Write(iovec* pieces, std::size_t count) {
+  std::size_t bytes = 0;
+  for (std::size_t k = 0; k < count; ++k) bytes += pieces[k].iov_len;
+  WriteAllPieces(temp_->Fd(), pieces, count);
+  Grown(bytes);
 }
 
-void TFileRewrite::Write(std::string_view bytes) {
-  WriteAll(temp_->Fd(), bytes);
-  written_ += static_cast<off_t>(bytes.size());
+void TFileRewrite::Grown(std::size_t bytes) {
+  written_ += static_cast<off_t>(bytes);
   sync_->Grown(written_);
 }
 
 std::unique_ptr<TTempFile> TFileRewrite::Finish() {
-  if (!temp_) Start();
-  Flush();
   const struct stat& st = file_.State();
   const int fd = temp_->Fd();
   // The owner is kept where we may give the file away; elsewhere it becomes ours.

@@ -6,11 +6,15 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <sys/uio.h>
+
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "support/Descriptor.h"
+#include "support/FileState.h"
 
 namespace cli {
 
@@ -25,6 +29,7 @@ class TRewritableFile {
   int Fd() const { return fd_.Get(); }
   const std::string& Target() const { return target_; }
   const struct stat& State() const { return st_; }
+  TFileState FileState() const;
 
  private:
   std::string target_;
@@ -35,12 +40,10 @@ class TRewritableFile {
 class TTempFile;
 class TBackgroundSync;
 
-// The new contents of a rewritable file, taken piece by piece into a
-// temporary file beside it, which is created at the first byte that differs
-// from the old contents (read from the file as they are compared).
-// Invariant: without a temporary file, everything taken equals the file's
-// bytes [0, matched_); with one, it holds everything taken but the buffered
-// tail buffer_.
+// The new contents of a rewritable file, written into a temporary file
+// beside it once they are known to differ from the old contents: their
+// unchanged start is copied from the file, the rest written as it comes.
+// Invariant: temp_ holds the first written_ bytes of the new contents.
 class TFileRewrite {
  public:
   explicit TFileRewrite(const TRewritableFile& file);
@@ -48,9 +51,12 @@ class TFileRewrite {
   TFileRewrite(const TFileRewrite&) = delete;
   TFileRewrite& operator=(const TFileRewrite&) = delete;
 
-  void Take(std::string_view piece);
-  bool Changed() const;
-  // Gives the new file the old one's owner (where allowed), mode (without
+  // The new contents start with the file's first `same` bytes.
+  void Start(std::uint64_t same);
+  bool Started() const { return temp_ != nullptr; }
+  // Appends the pieces, which are used up; after Start.
+  void Write(iovec* pieces, std::size_t count);
+  // After Start: gives the new file the old one's owner (where allowed), mode (without
   // set-user-ID and set-group-ID) and extended attributes, ACLs included,
   // where the file system keeps them, and hands it over, written in full
   // but not yet synced, to be renamed over the old one. On any failure the
@@ -58,18 +64,12 @@ class TFileRewrite {
   std::unique_ptr<TTempFile> Finish();
 
  private:
-  bool OldHas(std::string_view piece);
-  void Start();
-  void Flush();
-  void Write(std::string_view bytes);
+  void Grown(std::size_t bytes);
 
   const TRewritableFile& file_;
-  std::size_t matched_ = 0;
   std::unique_ptr<TTempFile> temp_;
   std::unique_ptr<TBackgroundSync> sync_;  // of temp_; stops before temp_ closes
   off_t written_ = 0;                      // into temp_
-  std::string buffer_;
-  std::string scratch_;  // old contents read back for comparing and copying
 };
 
 }  // namespace cli

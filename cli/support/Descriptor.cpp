@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/uio.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <climits>
 #include <optional>
 
 #include "support/BackgroundSync.h"
@@ -70,6 +73,24 @@ void WriteAll(int fd, std::string_view bytes) {
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) ThrowErrno("cannot write");
     bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+void WriteAllPieces(int fd, iovec* left, std::size_t count) {
+  std::size_t first = 0;
+  while (first < count) {
+    const int most = static_cast<int>(std::min<std::size_t>(count - first, IOV_MAX));
+    ssize_t done = ::writev(fd, left + first, most);
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) ThrowErrno("cannot write");
+    while (first < count && static_cast<std::size_t>(done) >= left[first].iov_len) {
+      done -= static_cast<ssize_t>(left[first].iov_len);
+      ++first;
+    }
+    if (done > 0) {
+      left[first].iov_base = static_cast<char*>(left[first].iov_base) + done;
+      left[first].iov_len -= static_cast<std::size_t>(done);
+    }
   }
 }
 

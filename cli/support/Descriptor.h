@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+struct iovec;
 #include "support/ChangedWhileRead.h"
 
 namespace cli {
@@ -52,6 +53,9 @@ std::size_t ReadSome(int fd, char* into, std::size_t size);
 // Up to size bytes at offset (fewer only at the end of the file).
 std::size_t ReadAt(int fd, char* into, std::size_t size, off_t offset);
 void WriteAll(int fd, std::string_view bytes);
+// All the pieces, in order, with as few writev calls as the system allows;
+// the pieces are used up.
+void WriteAllPieces(int fd, iovec* pieces, std::size_t count);
 
 // An open descriptor for reading the file, which must not be a folder; st
 // gets its state.

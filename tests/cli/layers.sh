@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The tool's layers include only downward: each folder of cli/ may include
 # the folders listed after it here, and none the plug-in's own headers;
-# edit/ and lines/ may use the engine's header-only templates. Prints every
-# include that breaks the order.
+# edit/ and lines/ may use the engine's header-only templates. app/ reaches
+# the edits and encodings only through input/, which plans each input.
+# Prints every include that breaks the order.
 #   tests/cli/layers.sh CLI_FOLDER
 set -euo pipefail
 cli=$1
 declare -A allowed=(
-  [app]="app input lines edit encoding scan support"
+  [app]="app input support"
   [input]="input lines edit encoding scan support"
   [lines]="lines edit encoding scan support"
   [edit]="edit encoding scan support"

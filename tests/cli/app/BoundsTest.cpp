@@ -67,17 +67,19 @@ bool HasTemporaryFile(const TTempDir& dir) {
 }
 
 // Under ulimit -v 65536 a UTF-8 file large enough for threads completes as
-// without the limit, to standard output, under --check and with -i. A text
-// that must be read whole (cp932 of 256 MB) cannot fit: the run says that
-// memory ran out, exit 2, and loses nothing: standard output gets nothing,
-// -i leaves the file as it was and no temporary file behind.
+// without the limit, to standard output, under --check and with -i, and so
+// does cp932 of 256 MB, read in parts. A text that must be read whole
+// (UTF-32 of 256 MB, through iconv) cannot fit: the run says that memory
+// ran out, exit 2, and loses nothing: standard output gets nothing, -i
+// leaves the file as it was and no temporary file behind.
 TEST(ToolBounds, AddressSpaceLimitCompletesOrSaysMemoryRanOut) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot start in 64 MiB of address space";
   TTempDir dir;
-  const std::string utf8 = dir.File("utf8.txt"), cp932 = dir.File("cp932.txt");
+  const std::string utf8 = dir.File("utf8.txt"), cp932 = dir.File("cp932.txt"), utf32 = dir.File("utf32.txt");
   const std::string text = DenseText(48 * kMiB);
   WriteBytes(utf8, text);
   WriteSparse(cp932, "\x82\xA0\r\n\r\n\r\n", 256 * kMiB);
+  WriteSparse(utf32, std::string("\xFF\xFE\0\0\x42\x30\0\0\r\0\0\0\n\0\0\0", 16), 256 * kMiB);
   const auto unlimited = RunTool({"collapse", utf8});
   ASSERT_EQ(unlimited.exitCode, 0) << unlimited.err;
 
@@ -91,13 +93,14 @@ TEST(ToolBounds, AddressSpaceLimitCompletesOrSaysMemoryRanOut) {
       {"UTF-8 to standard output", {"collapse", utf8}, 0, false},
       {"UTF-8 under --check", {"collapse", "--check", utf8}, 1, false},
       {"UTF-8 with -i", {"collapse", "-i", utf8}, 0, false},
-      {"cp932 read whole, to standard output", {"collapse", "--encoding", "cp932", cp932}, 2, true},
-      {"cp932 read whole, with -i", {"collapse", "-i", "--encoding", "cp932", cp932}, 2, true},
+      {"cp932 in parts, to standard output", {"collapse", "--encoding", "cp932", cp932}, 0, false},
+      {"UTF-32 read whole, to standard output", {"collapse", utf32}, 2, true},
+      {"UTF-32 read whole, with -i", {"collapse", "-i", utf32}, 2, true},
   };
   for (const TCase& c : cases) {
     WriteBytes(utf8, text);
     struct stat before {};
-    stat(cp932.c_str(), &before);
+    stat(utf32.c_str(), &before);
     clitest::TToolLaunch launch;
     launch.args = c.args;
     launch.addressSpaceLimit = kSmallAddressSpace;
@@ -105,14 +108,14 @@ TEST(ToolBounds, AddressSpaceLimitCompletesOrSaysMemoryRanOut) {
     EXPECT_EQ(result.exitCode, c.exitCode) << c.label << ": " << result.err;
     EXPECT_THAT(result.err, Not(HasSubstr("bad_alloc"))) << c.label;
     if (c.runsOut) {
-      EXPECT_THAT(result.err, HasSubstr("gapwright: " + cp932 + ": out of memory")) << c.label;
+      EXPECT_THAT(result.err, HasSubstr("gapwright: " + utf32 + ": out of memory")) << c.label;
       EXPECT_EQ(result.out, "") << c.label;
       struct stat after {};
-      stat(cp932.c_str(), &after);
+      stat(utf32.c_str(), &after);
       EXPECT_EQ(after.st_size, before.st_size) << c.label;
       EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << c.label;
       EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << c.label;
-    } else if (c.exitCode == 0) {
+    } else if (c.exitCode == 0 && c.args.back() == utf8) {
       const std::string out = c.args[1] == "-i" ? ReadBytes(utf8) : result.out;
       EXPECT_TRUE(out == unlimited.out) << c.label;
     }

@@ -109,7 +109,7 @@ TEST(JapaneseBytes, FoundFromTheBytesWhenNoEncodingIsNamed) {
     std::string bytes;
     std::vector<std::string> args;
     const char* checkedAs;  // nullptr: --check says nothing
-    std::string emptied;    // operation 6's result
+    std::string emptied;    // operation 6's result; empty: refused
   };
   const std::string cp932 = cli::TIconv("CP932", "UTF-8").Convert(sentence);
   const std::string eucJp = cli::TIconv("EUC-JP", "UTF-8").Convert(sentence);
@@ -119,9 +119,9 @@ TEST(JapaneseBytes, FoundFromTheBytesWhenNoEncodingIsNamed) {
       {"cp932 only (81 is no EUC-JP byte)", "\x81\x40\r\n", {}, "cp932", "\r\n"},
       {"EUC-JP only (A1 FE has no cp932 trail)", "\xA1\xFE\r\n\xA1\xA1\r\n", {}, "EUC-JP", "\xA1\xFE\r\n\r\n"},
       // 基本形 is well formed as cp932 too (half-width kana and a user-defined
-      // character) and too short for the statistical detector to name either.
-      {"short EUC-JP, well formed as cp932 too", "\xB4\xF0\xCB\xDC\xB7\xC1\r\n\xA1\xA1\r\n", {}, "EUC-JP",
-       "\xB4\xF0\xCB\xDC\xB7\xC1\r\n\r\n"},
+      // character) and too short for the statistical detector to name either:
+      // a guess, which the A1 A1 line would turn into output.
+      {"short EUC-JP, well formed as cp932 too", "\xB4\xF0\xCB\xDC\xB7\xC1\r\n\xA1\xA1\r\n", {}, "EUC-JP", ""},
       {"--encoding overrides", eucJp + "\r\n\xA1\xA1\r\n", {"--encoding", "cp932"}, nullptr,
        eucJp + "\r\n\xA1\xA1\r\n"},
       {"UTF-8 stays UTF-8", "\xE3\x80\x80\r\n", {}, nullptr, "\r\n"},
@@ -131,12 +131,82 @@ TEST(JapaneseBytes, FoundFromTheBytesWhenNoEncodingIsNamed) {
     const std::string file = dir.File("text.txt");
     WriteBytes(file, c.bytes);
     const auto result = RunTool(Args({"6", file}, c.args));
-    EXPECT_EQ(result.exitCode, 0) << c.label << result.err;
+    EXPECT_EQ(result.exitCode, c.emptied.empty() ? 2 : 0) << c.label << result.err;
     EXPECT_EQ(result.out, c.emptied) << c.label;
     const auto check = RunTool(Args({"collapse", "--check", file}, c.args));
     EXPECT_EQ(check.exitCode, 0) << c.label;
     EXPECT_EQ(check.err, c.checkedAs ? "gapwright: " + file + ": checked as " + c.checkedAs + "\n" : "") << c.label;
   }
+}
+
+// Bytes well formed in both cp932 and EUC-JP that the detector names
+// neither are a guess, which must not change the output: empty-whitespace
+// empties a line of spaces, tabs and A1 A1 pairs ending in CR LF in EUC-JP
+// (U+3000) and keeps it in cp932 (two half-width katakana), so such a line
+// is refused, naming it, with nothing written; where the readings agree the
+// text is edited as before. Files and pipes alike.
+TEST(JapaneseBytes, AGuessThatWouldChangeTheOutputIsRefused) {
+  struct TCase {
+    const char* label;
+    std::string bytes;
+    std::vector<std::string> args;
+    std::string out;   // empty with refusedLine set
+    int refusedLine;   // 0: edited
+  };
+  const std::string issue = "a\r\n\xA1\xA1\r\nb\r\n";
+  const std::string kanji = "\xB4\xF0\xCB\xDC\xB7\xC1\r\n";  // 基本形 in EUC-JP, katakana and more in cp932
+  const TCase cases[] = {
+      {"an A1 A1 line", issue, {"empty-whitespace"}, "", 2},
+      {"operations 1 to 5 read alike", issue, {"collapse"}, issue, 0},
+      {"limit reads alike", "a\r\n\xA1\xA1\r\n\r\n\r\nb\r\n", {"limit", "--max", "1"}, "a\r\n\xA1\xA1\r\n\r\nb\r\n", 0},
+      {"cp932 given keeps the line", issue, {"6", "--encoding", "cp932"}, issue, 0},
+      {"EUC-JP given empties it", issue, {"6", "--encoding", "EUC-JP"}, "a\r\n\r\nb\r\n", 0},
+      {"no A1 A1 line", kanji + " \t\r\nz\r\n", {"6"}, kanji + "\r\nz\r\n", 0},
+      {"A1 A1 with other bytes", kanji + "\xA1\xA1\xB4\xF0\r\n", {"6"}, kanji + "\xA1\xA1\xB4\xF0\r\n", 0},
+      {"A1 A1 line ending in LF alone", "a\n\xA1\xA1\nb\n", {"6"}, "a\n\xA1\xA1\nb\n", 0},
+      {"A1 A1 line outside the range", issue + " \r\n", {"6", "--lines", "3:4"}, issue + "\r\n", 0},
+      {"A1 A1 line inside the range", issue + " \r\n", {"6", "--lines", "2:2"}, "", 2},
+  };
+  for (const TCase& c : cases) {
+    TTempDir dir;
+    const std::string file = dir.File("text.txt");
+    WriteBytes(file, c.bytes);
+    for (const bool pipe : {false, true}) {
+      const auto result = pipe ? clitest::RunPiped(c.args, c.bytes) : RunTool(Args(c.args, {file}));
+      const std::string label = std::string(c.label) + (pipe ? ", pipe" : ", file");
+      EXPECT_EQ(result.out, c.out) << label;
+      if (c.refusedLine == 0) {
+        EXPECT_EQ(result.exitCode, 0) << label << result.err;
+        EXPECT_EQ(result.err, "") << label;
+        continue;
+      }
+      EXPECT_EQ(result.exitCode, 2) << label;
+      EXPECT_THAT(result.err, HasSubstr(" line " + std::to_string(c.refusedLine) + " ")) << label;
+      EXPECT_THAT(result.err, HasSubstr("give --encoding cp932 or --encoding EUC-JP\n")) << label;
+      EXPECT_EQ(ReadBytes(file), c.bytes) << label;
+    }
+  }
+}
+
+// On a pipe, the line that the readings edit differently may come after
+// output went out: the stream stops before that line, as at a byte that does
+// not decode, with what went out before staying out. By name, nothing.
+TEST(JapaneseBytes, AGuessedStreamStopsBeforeTheLineThatWouldDiffer) {
+  std::string text = "\xB4\xF0\xCB\xDC\xB7\xC1\r\n";
+  while (text.size() < (std::size_t{3} << 20)) text += "plain words on a line of their own\r\n";
+  const std::size_t line = text.size();
+  text += "\xA1\xA1\r\nz\r\n";
+  const auto piped = clitest::RunPiped({"empty-whitespace"}, text);
+  EXPECT_EQ(piped.exitCode, 2);
+  EXPECT_THAT(piped.err, HasSubstr("give --encoding cp932 or --encoding EUC-JP"));
+  EXPECT_GE(piped.out.size(), std::size_t{1} << 20) << "the stream went on before the line";
+  EXPECT_LE(piped.out.size(), line);
+  EXPECT_TRUE(text.compare(0, piped.out.size(), piped.out) == 0);
+  TTempDir dir;
+  WriteBytes(dir.File("text.txt"), text);
+  const auto named = RunTool({"empty-whitespace", dir.File("text.txt")});
+  EXPECT_EQ(named.exitCode, 2);
+  EXPECT_EQ(named.out, "");
 }
 
 struct TRefusal {

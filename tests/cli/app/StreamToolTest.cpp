@@ -16,6 +16,7 @@
 
 #include "BlankLineOperations.h"
 #include "ToolProcess.h"
+#include "encoding/Iconv.h"
 #include "encoding/Utf.h"
 #include "StoredText.h"
 
@@ -214,6 +215,54 @@ TEST(ToolStream, PipedInputsAsFilesWouldBe) {
     EXPECT_EQ(result.exitCode, c.exitCode) << c.label;
     EXPECT_EQ(result.out, c.out) << c.label;
     EXPECT_EQ(result.err, c.err) << c.label;
+  }
+}
+
+// A stream stays undecided while it has seen only ASCII, which reads alike
+// in UTF-8, cp932 and EUC-JP: the encoding is found at the first byte above
+// 0x7F, however far in, on the bytes from there. cp932 and EUC-JP whose
+// first such byte lies at 1 MiB, or in the last line of a long stream, come
+// out as the same file given by name, every way of reading it.
+TEST(ToolStream, EncodingIsFoundAtTheFirstByteAboveAscii) {
+  const std::string sentence = "これは日本語の文章です。全角空白の行が続きます。";
+  const std::string japanese = sentence + "\r\n\u3000\u3000\r\n" + sentence + "\r\n\r\n\r\n \u3000\t\r\n" + sentence;
+  // ASCII lines with runs of blank lines and white-space lines, to `size` bytes.
+  auto ascii = [](std::size_t size) {
+    std::string text;
+    for (int k = 0; text.size() < size; ++k) text += k % 7 == 0 ? "\r\n \r\n\t\r\n\r\n" : "ascii words, line " + std::to_string(k) + "\r\n";
+    text.resize(size - 2);
+    return text + "\r\n";
+  };
+  struct TPlace {
+    const char* label;
+    std::string before;
+    std::string after;
+  };
+  const TPlace places[] = {
+      {"at 1 MiB", ascii(std::size_t{1} << 20), "\r\n" + ascii(100000)},
+      {"in the last line of 12 MiB", ascii(std::size_t{12} << 20), ""},
+  };
+  const std::vector<std::string> operations[] = {
+      {"collapse"}, {"delete"}, {"empty-whitespace"}, {"empty-whitespace", "--lines", "3:99999999"}};
+  for (const char* encoding : {"CP932", "EUC-JP"}) {
+    const std::string encoded = cli::TIconv(encoding, "UTF-8").Convert(japanese);
+    for (const TPlace& place : places) {
+      TTempDir dir;
+      const std::string file = dir.File("text.txt");
+      const std::string text = place.before + encoded + place.after;
+      clitest::WriteBytes(file, text);
+      for (const auto& args : operations) {
+        const std::string label = std::string(encoding) + " " + place.label + ", " + args[0] + " " +
+                                  std::to_string(args.size());
+        std::vector<std::string> named = args;
+        named.push_back(file);
+        const TToolResult byName = clitest::RunTool(named);
+        ASSERT_EQ(byName.exitCode, 0) << label << byName.err;
+        const TToolResult piped = clitest::RunPiped(args, text);
+        EXPECT_EQ(piped.exitCode, 0) << label << piped.err;
+        EXPECT_TRUE(piped.out == byName.out) << label << ": " << piped.out.size() << " bytes against " << byName.out.size();
+      }
+    }
   }
 }
 

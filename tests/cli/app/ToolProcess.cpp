@@ -20,7 +20,27 @@ namespace {
 // The child's standard streams go through files, so no pipe can fill up.
 [[noreturn]] void ExecTool(const TToolLaunch& launch, std::string tool, const std::string& in,
                            const std::string& out, const std::string& err) {
-  dup2(open(launch.inputFile.empty() ? in.c_str() : launch.inputFile.c_str(), O_RDONLY), 0);
+  const int input = open(launch.inputFile.empty() ? in.c_str() : launch.inputFile.c_str(), O_RDONLY);
+  int ends[2];
+  if (launch.pipedInput && pipe(ends) == 0) {
+    // A child of the tool's process writes the input into the pipe.
+    if (fork() == 0) {
+      close(ends[0]);
+      char block[65536];
+      for (ssize_t got; (got = read(input, block, sizeof block)) > 0;) {
+        for (ssize_t put = 0; put < got;) {
+          const ssize_t done = write(ends[1], block + put, static_cast<std::size_t>(got - put));
+          if (done <= 0) _exit(0);
+          put += done;
+        }
+      }
+      _exit(0);
+    }
+    close(ends[1]);
+    dup2(ends[0], 0);
+  } else {
+    dup2(input, 0);
+  }
   if (launch.outputFile.empty()) {
     dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
   } else {

@@ -24,6 +24,7 @@ struct TToolLaunch {
   std::string inputFile = {};   // standard input read from this file instead
   std::string outputFile = {};  // standard output appended to this file (out stays empty)
   long addressSpaceLimit = -1;  // RLIMIT_AS in bytes (ulimit -v); -1 for none
+  bool pipedInput = false;      // standard input through a pipe, not a file
 };
 
 TToolResult RunTool(const TToolLaunch& launch);
@@ -35,6 +36,13 @@ inline TToolResult RunTool(std::vector<std::string> args, std::string input = {}
 // environment's GAPWRIGHT_TOOL_UNDER_TEST names (tests/wine/message-tests.sh
 // runs gapwright.exe under Wine through it).
 std::string ToolUnderTest();
+
+// input through a pipe, as `cat FILE | gapwright ...` gives it.
+inline TToolResult RunPiped(std::vector<std::string> args, std::string input) {
+  TToolLaunch launch{std::move(args), std::move(input)};
+  launch.pipedInput = true;
+  return RunTool(launch);
+}
 
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);

@@ -90,6 +90,51 @@ TEST(ToolFiles, InPlaceRewritesChangedFilesOnlyAndKeepsPermissions) {
   EXPECT_THAT(dir.Names(), testing::ElementsAre("changed.txt", "same.txt")) << "no temporary file is left";
 }
 
+// -i on a text that needs no change, the common case in hooks, costs what
+// --check costs: the file keeps its inode and time, and is read no more
+// often (the output used to be compared with the file a piece at a time).
+// A file of one part, one read in parts, one in another encoding, and the
+// same with a change only at the very end, whose start is copied whole.
+TEST(ToolFiles, InPlaceOnATidyFileReadsItAsACheckDoes) {
+  std::string tidy;
+  for (int k = 0; tidy.size() < (std::size_t{3} << 20); ++k) tidy += k % 3 == 0 ? "\r\n" : "line " + std::to_string(k) + "\r\n";
+  const std::string cp932 = "\x93\xfa\x96\x7b\x8c\xea\r\n" + tidy.substr(0, 100000);
+  struct TCase {
+    const char* label;
+    std::string text;
+    std::string after;  // what -i leaves
+  };
+  const TCase cases[] = {
+      {"one part", tidy.substr(0, 100000), tidy.substr(0, 100000)},
+      {"in parts", tidy, tidy},
+      {"cp932", cp932, cp932},
+      {"in parts, a change at the end", tidy + "\n\n", tidy + "\r\n"},
+  };
+  TTempDir dir;
+  const std::string file = dir.File("text.txt"), count = dir.File("reads");
+  auto reads = [&](const std::vector<std::string>& args) {
+    clitest::TToolLaunch launch;
+    launch.args = args;
+    launch.environment = {"LD_PRELOAD=" GAPWRIGHT_COUNT_READS, "GAPWRIGHT_TEST_READ_COUNT=" + count};
+    const auto result = RunTool(launch);
+    EXPECT_LE(result.exitCode, 1) << result.err;
+    return std::stol(ReadBytes(count));
+  };
+  for (const TCase& c : cases) {
+    WriteBytes(file, c.text);
+    const struct stat before = StatOf(file);
+    const long checkReads = reads({"collapse", "--check", file});
+    const long inPlaceReads = reads({"collapse", "-i", file});
+    EXPECT_EQ(ReadBytes(file), c.after) << c.label;
+    EXPECT_LE(inPlaceReads, checkReads + 8) << c.label;
+    if (c.after != c.text) continue;
+    const struct stat after = StatOf(file);
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.label;
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << c.label;
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << c.label;
+  }
+}
+
 TEST(ToolFiles, InPlaceThroughASymbolicLinkKeepsTheLink) {
   TTempDir dir;
   WriteBytes(dir.File("target.txt"), "a\n\n\nb\n");

@@ -9,6 +9,7 @@
 #include "RandomText.h"
 #include "edit/BlankRunLimit.h"
 #include "edit/EncodedText.h"
+#include "edit/ReadingDifference.h"
 #include "edit/WholeTextEdit.h"
 #include "encoding/Utf.h"
 #include "scan/LineScan.h"
@@ -52,30 +53,6 @@ TEST(LimitBlankRuns, ZeroIsDeleteAndLargeIsIdentity) {
   }
 }
 
-// The edit hands its result on while it makes it (files, -i): put together,
-// the pieces are the whole text's result, for UTF-8 and for bytes with
-// another full-width space, and a run that grows past the gathering block
-// comes out whole.
-TEST(WholeTextEdit, EmittedPiecesAreTheWholeTextsResult) {
-  std::mt19937 rng(5);
-  std::vector<std::string> texts;
-  for (int i = 0; i < 300; ++i) texts.push_back(clitest::Utf16ToUtf8(testsupport::RandomText(rng, 30)));
-  texts.push_back("a\r\n" + std::string(3 << 20, '\n') + "b");
-  for (const std::string& text : texts) {
-    for (std::uint8_t code = 0; code <= 6; ++code) {
-      const cli::TWholeTextEdit edit({code, 1});
-      std::string joined;
-      edit.Emit(text, [&](std::string_view piece) { joined += piece; });
-      ASSERT_EQ(joined, clitest::WholeResult({code, 1}, text)) << "code " << int(code);
-      joined.clear();
-      std::string expected;
-      edit.ApplyTo(text, "\x81\x40", expected);
-      edit.Emit(text, "\x81\x40", [&](std::string_view piece) { joined += piece; });
-      ASSERT_EQ(joined, expected) << "code " << int(code);
-    }
-  }
-}
-
 // The forward walk at every width of the vector searches (the tool uses the
 // widest the processor has) gives what the engine from the last line up gives.
 TEST(WholeTextEdit, ForwardWalkIsTheBackwardEngineAtEveryWidth) {
@@ -96,23 +73,40 @@ TEST(WholeTextEdit, ForwardWalkIsTheBackwardEngineAtEveryWidth) {
   cli::UseVectorWidth(cli::TVectorWidth::Avx2);
 }
 
-// A UTF-16 text longer than the blocks it is written back in, in either
-// byte order: the mark, then the edited units in that order.
-TEST(EncodedText, Utf16ComesBackInItsByteOrder) {
-  std::mt19937 rng(8);
-  std::u16string text;
-  while (text.size() < 100000) text += testsupport::RandomText(rng, 30) + u"\u7A7A\U0001F600\r\n";
-  const std::u16string edited = ApplyOperation(text, opCollapseBlankRuns);
-  for (const cli::TEncodingKind kind : {cli::TEncodingKind::Utf16LE, cli::TEncodingKind::Utf16BE}) {
-    const bool big = kind == cli::TEncodingKind::Utf16BE;
-    auto bytesOf = [big](std::u16string_view units) {
-      std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
-      return bytes + clitest::StoredUtf16(units, big);
-    };
-    const cli::TDetectedEncoding encoding{{kind, {}}, 2};
-    EXPECT_TRUE(cli::EditBytes(bytesOf(text), encoding, cli::TWholeTextEdit({opCollapseBlankRuns, 0})) ==
-                bytesOf(edited))
-        << (big ? "UTF-16BE" : "UTF-16LE");
+// The lines where reading cp932 as EUC-JP or back changes what
+// empty-whitespace does: spaces, tabs and A1 A1 pairs, at least one pair,
+// ending in CR LF; found whichever way the bytes are cut, within the lines
+// asked for.
+TEST(ReadingDifference, FindsTheFirstLineOfPairsAndWhiteSpaceEndingInCrLf) {
+  struct TCase {
+    const char* label;
+    std::string bytes;
+    std::uint64_t first, last;
+    std::uint64_t line;  // 0: none
+  };
+  const std::uint64_t all = static_cast<std::uint64_t>(-1);
+  const TCase cases[] = {
+      {"one pair", "a\r\n\xA1\xA1\r\nb\r\n", 1, all, 2},
+      {"pairs, spaces and tabs", "\t\xA1\xA1 \xA1\xA1\t\r\n", 1, all, 1},
+      {"white space alone reads alike", " \t\r\n\r\n", 1, all, 0},
+      {"an odd A1", "\xA1\xA1\xA1\r\n", 1, all, 0},
+      {"A1 A1 among other bytes", "x\xA1\xA1\r\n\xA1\xA1x\r\n", 1, all, 0},
+      {"LF alone", "\xA1\xA1\n", 1, all, 0},
+      {"CR alone, then a pair line", "\xA1\xA1\r\xA1\xA1\r\n", 1, all, 2},
+      {"the last line without its end", "a\n\xA1\xA1\r", 1, all, 0},
+      {"before the range", "\xA1\xA1\r\n\r\n\xA1\xA1\r\n", 2, all, 3},
+      {"after the range", "\r\n\r\n\xA1\xA1\r\n", 1, 2, 0},
+  };
+  for (const TCase& c : cases) {
+    for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+      cli::TReadingDifference difference({6, 0}, c.first, c.last);
+      std::uint64_t line = difference.Take(std::string_view(c.bytes).substr(0, cut));
+      if (line == 0) line = difference.Take(std::string_view(c.bytes).substr(cut));
+      EXPECT_EQ(line, c.line) << c.label << ", cut at " << cut;
+    }
+    cli::TReadingDifference collapse({2, 0});
+    EXPECT_FALSE(collapse.Matters());
+    EXPECT_EQ(collapse.Take(c.bytes), 0u) << c.label;
   }
 }
 

@@ -15,7 +15,8 @@
 #include "input/FileParts.h"
 #include "input/InputBytes.h"
 #include "RandomText.h"
-#include "edit/StreamSink.h"
+#include "encoding/ContentDetection.h"
+#include "input/Sinks.h"
 #include "encoding/Utf.h"
 #include "StoredText.h"
 #include "WholeResult.h"
@@ -62,6 +63,8 @@ TEST(FileParts, CutsOnlyAfterALineWhoseWholeStartIsSeenAndHoldsMoreThanWhiteSpac
   for (const TCase& c : cases) EXPECT_EQ(cli::FirstCut(c.bytes), c.cut) << testing::PrintToString(c.bytes);
 }
 
+constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";
+
 const cli::TOperation kOperations[] = {
     {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0},
     {cli::TOperation::kLimitCode, 0}, {cli::TOperation::kLimitCode, 1}, {cli::TOperation::kLimitCode, 2},
@@ -84,42 +87,57 @@ TEST(FileParts, PartsOnThreadsGiveTheWholeTextsResult) {
     parts += starts.size();
     for (const cli::TOperation& op : kOperations) {
       std::string out;
-      cli::TStringSink sink(out);
-      const bool changed = cli::EditInParts(file.Fd(), starts, end, op, sink, static_cast<unsigned>(pick(1, 4)));
+      cli::TStringOutput sink(out);
+      cli::EditInParts(file.Fd(), starts, end, op, kFullWidthSpace, sink, static_cast<unsigned>(pick(1, 4)));
       const std::string whole = WholeResult(op, text);
       ASSERT_EQ(out, whole) << "code " << int(op.code) << " max " << op.max << " parts " << starts.size()
                             << " on " << testing::PrintToString(text);
-      ASSERT_EQ(changed, whole != text);
+      ASSERT_EQ(sink.Changed(text.size()), whole != text);
     }
   }
   EXPECT_GT(parts, 600U * 3) << "most texts are cut into several parts";
 }
 
-TEST(FileParts, ChecksInPartsAgreeWithOneCheckOfTheWhole) {
-  // Lead, continuation and ASCII bytes, NUL and bytes never valid.
-  const std::string alphabet = "a\n\0\x80\xBF\xC3\xE3\xF0\xF4\xC0\xFF"s;
+// Detection's four checks over parts (from a line start each) read in
+// blocks on threads, merged in order, find what they find over the whole
+// text at once: the first NUL and
+// UTF-8 fault, whether cp932 and EUC-JP hold, and the first byte above 0x7F.
+TEST(FileParts, DetectionInPartsAgreesWithOneCheckOfTheWhole) {
+  // ASCII, line ends, NUL, UTF-8 leads and continuations, cp932 and EUC-JP
+  // leads and trails, bytes never valid.
+  const std::string alphabet = "a\n \n\0\x80\xBF\xC3\xE3\x81\x40\xA1\xA1\x8E\x8F\xFF"s;
   std::mt19937 rng(7);
   auto pick = [&rng](std::size_t low, std::size_t high) {
     return std::uniform_int_distribution<std::size_t>(low, high)(rng);
   };
-  int bad = 0;
+  int fine = 0;
   for (int i = 0; i < 4000; ++i) {
     std::string bytes;
-    for (std::size_t n = pick(0, 60); n > 0; --n) bytes += alphabet[pick(0, alphabet.size() - 1)];
-    // Valid text too, so that both answers are seen.
-    if (i % 2 == 0) bytes = clitest::Utf16ToUtf8(testsupport::RandomText(rng, 10) + u"\U0001F600");
+    for (std::size_t n = pick(0, 80); n > 0; --n) bytes += alphabet[pick(0, alphabet.size() - 1)];
+    // Well-formed text too, in each encoding, so that every answer is seen.
+    if (i % 3 == 0) bytes = clitest::Utf16ToUtf8(testsupport::RandomText(rng, 10) + u"\U0001F600\n");
+    if (i % 3 == 1 && i % 2 == 0) bytes = "x\n\x82\xA0 \xB1\n\x81\x40\nab\ncd\n\x88\x9F\n";
     const TBytesFile file(bytes);
-    for (const bool refuseNul : {false, true}) {
-      const cli::TUtf8Checker checker(refuseNul);
-      const bool whole = checker.Check(bytes, true).bad == cli::kAllValid;
-      const bool parts = cli::CheckInParts(file.Fd(), 0, static_cast<off_t>(bytes.size()), checker,
-                                           static_cast<unsigned>(pick(1, 4)), {pick(1, 9), 4});
-      ASSERT_EQ(parts, whole) << testing::PrintToString(bytes);
-      bad += whole ? 0 : 1;
+    cli::TContentChecks whole;
+    whole.Take(0, bytes, true);
+    const auto end = static_cast<off_t>(bytes.size());
+    cli::TContentFaults parts;
+    for (const cli::TContentChecks& part : cli::CheckParts<cli::TContentChecks>(
+             file.Fd(), 0, end, static_cast<unsigned>(pick(1, 4)), [] { return cli::TContentChecks(); },
+             {pick(1, 12), 4}, pick(1, 9))) {
+      parts.Then(part.Faults());
     }
+    const cli::TContentFaults want = whole.Faults();
+    const auto none = cli::TRunningChecks::kNone;
+    const std::string label = testing::PrintToString(bytes);
+    ASSERT_EQ(parts.nul, want.nul) << label;
+    ASSERT_EQ(parts.utf8, want.utf8) << label;
+    ASSERT_EQ(parts.cp932 == none, want.cp932 == none) << label;
+    ASSERT_EQ(parts.eucJp == none, want.eucJp == none) << label;
+    ASSERT_EQ(parts.firstHigh, want.firstHigh) << label;
+    fine += want.utf8 != none && (want.cp932 == none || want.eucJp == none);
   }
-  EXPECT_GT(bad, 100);
-  EXPECT_LT(bad, 7900);
+  EXPECT_GT(fine, 100) << "texts in cp932 or EUC-JP are among them";
 }
 
 TEST(FileParts, PartCutShortByATruncatedFileIsAChangeNotAResult) {
@@ -129,14 +147,14 @@ TEST(FileParts, PartCutShortByATruncatedFileIsAChangeNotAResult) {
   ASSERT_GT(starts.size(), 1U);
   ASSERT_EQ(ftruncate(file.Fd(), starts.back()), 0);
   std::string out;
-  cli::TStringSink sink(out);
-  EXPECT_THROW(cli::EditInParts(file.Fd(), starts, static_cast<off_t>(text.size()), {2, 0}, sink, 2),
+  cli::TStringOutput sink(out);
+  EXPECT_THROW(cli::EditInParts(file.Fd(), starts, static_cast<off_t>(text.size()), {2, 0}, kFullWidthSpace, sink, 2),
                cli::TChangedWhileRead);
 }
 
-// Read whole from where the descriptor stands, on one thread or, from
-// 4 MiB on, in stretches on several (sizes not a whole number of pages
-// included); the descriptor then stands after the text, as after read(2).
+// Read whole from an offset, on one thread or, from 4 MiB on, in stretches
+// on several (sizes not a whole number of pages included); the descriptor
+// then stands after the text, as after read(2).
 TEST(InputBytes, ReadsTheFileFromItsOffsetToItsEnd) {
   std::mt19937 rng(9);
   for (const std::size_t size : {std::size_t{1}, std::size_t{5000}, (std::size_t{4} << 20) - 1,
@@ -146,8 +164,7 @@ TEST(InputBytes, ReadsTheFileFromItsOffsetToItsEnd) {
     const TBytesFile file(bytes);
     for (const off_t at : {off_t{0}, off_t{3}}) {
       if (static_cast<std::size_t>(at) >= size) continue;
-      ASSERT_EQ(lseek(file.Fd(), at, SEEK_SET), at);
-      const cli::TInputBytes input(file.Fd());
+      const cli::TInputBytes input(file.Fd(), at, static_cast<std::int64_t>(size));
       EXPECT_TRUE(input.View() == std::string_view(bytes).substr(static_cast<std::size_t>(at)))
           << size << " bytes from " << at;
       EXPECT_EQ(lseek(file.Fd(), 0, SEEK_CUR), static_cast<off_t>(size)) << size << " bytes from " << at;

@@ -45,7 +45,7 @@ struct TFeeding {
 TStreamed Stream(const cli::TOperation& op, std::string_view bytes, std::mt19937& rng, std::size_t maxPart,
                  const TFeeding& feeding) {
   TStreamed result;
-  cli::TStringSink sink(result.out);
+  cli::TStringOutput sink(result.out);
   cli::TStreamEditor editor(op, feeding.checker, sink, 0, feeding.layout);
   if (feeding.letGoAt > 0) {
     editor.ReadAgainThrough(
@@ -166,7 +166,7 @@ TEST(StreamedEdit, LineStartReadBackChangedIsReported) {
   const cli::TUtf8Checker checker(false);
   for (const std::string& now : changed) {
     std::string out;
-    cli::TStringSink sink(out);
+    cli::TStringOutput sink(out);
     cli::TStreamEditor editor({2, 0}, checker, sink);
     editor.ReadAgainThrough(
         [&now](std::uint64_t at, char* into, std::size_t size) { return std::string_view(now).substr(std::min<std::size_t>(at, now.size())).copy(into, size); },
@@ -195,9 +195,8 @@ TEST(StreamedEdit, Utf16FaultsAtTheirOffsetInTheInput) {
   const cli::TUtf16Checker checker(cli::TByteOrder::Little);
   std::mt19937 rng(3);
   for (const TCase& c : cases) {
-    const cli::TDetectedEncoding encoding{{cli::TEncodingKind::Utf16LE, {}}, 0};
     try {
-      cli::EditBytes(c.bytes, encoding, cli::TWholeTextEdit({2, 0}));
+      cli::CheckWellFormed(c.bytes, 0, cli::TEncodingKind::Utf16LE);
       ADD_FAILURE() << c.label << ": the whole text decodes";
     } catch (const cli::TDecodeError& e) {
       EXPECT_EQ(e.offset, c.faultAt) << c.label << ": the whole text";
@@ -258,7 +257,7 @@ TEST(StreamedEdit, FaultsAtTheirOffsetInTheInput) {
 TEST(StreamedEdit, HoldsOnlyTheCurrentLine) {
   std::string out;
   const cli::TUtf8Checker checker(false);
-  cli::TStringSink sink(out);
+  cli::TStringOutput sink(out);
   for (std::uint8_t code = 1; code <= 6; ++code) {
     cli::TStreamEditor editor({code, 0}, checker, sink);
     for (int i = 0; i < 1000; ++i) editor.Write("text\r\n \r\n\t\r\n\r\n\xE3\x80\x80\r\n");

@@ -165,18 +165,12 @@ TEST(LineRangeWalk, IsThePluginsCommandOnTheSelectedLines) {
       const std::u16string expected = Expected(text, op, first, last);
       const std::string label = "code " + std::to_string(code) + " lines " + std::to_string(first) + ":" +
                                 std::to_string(last) + " case " + std::to_string(i);
-      const cli::TLineRangeEdit edit(op, {first, last});
-      ASSERT_EQ(edit.Apply(std::u16string_view(text)), expected) << "UTF-16, " << label;
       for (const TEncoding& encoding : kEncodings) {
         const TBytes bytes = Encode(text, encoding);
         const std::string want = Encode(expected, encoding).bytes;
         const auto walk = cli::MakeLineRangeWalk(op, {first, last}, encoding.layout, 0, encoding.fullWidthSpace);
         ASSERT_EQ(FedInParts(*walk, bytes, rng, longText ? 9000 : 7), want) << encoding.name << ", " << label;
         ASSERT_EQ(walk->Changed(), want != bytes.bytes) << encoding.name << ", " << label;
-        if (encoding.layout != cli::TUnitLayout::Bytes) continue;
-        std::string emitted;
-        edit.Emit(bytes.bytes, encoding.fullWidthSpace, [&emitted](std::string_view piece) { emitted += piece; });
-        ASSERT_EQ(emitted, want) << encoding.name << " whole, " << label;
       }
     }
   }
@@ -250,15 +244,19 @@ TEST(LineRangeWalk, RefusesANulCharacterInsideTheRange) {
     }
     EXPECT_EQ(firstPassMessage, message) << c.label << ", first pass";
 
-    const cli::TLineRangeEdit edit(c.op, c.range);
-    std::size_t pieces = 0;
-    auto count = [&pieces](std::string_view) { ++pieces; };
-    if (c.message.empty()) {
-      EXPECT_NO_THROW(edit.Emit(first + second, count)) << c.label;
-    } else {
-      EXPECT_THROW(edit.Emit(first + second, count), std::runtime_error) << c.label;
-      EXPECT_EQ(pieces, 0u) << c.label << ": nothing goes out before the refusal";
-      EXPECT_THROW(edit.Apply(u"a\n\n\nb\nc\0\n\n\nd\n"s), std::runtime_error) << c.label;
+    // A text held whole is refused before anything goes out, in bytes and
+    // in UTF-16 of either byte order.
+    const std::string le = "a\0\n\0\n\0\n\0b\0\n\0c\0\0\0\n\0\n\0\n\0d\0\n\0"s;
+    std::string be = le;
+    for (std::size_t i = 0; i + 1 < be.size(); i += 2) std::swap(be[i], be[i + 1]);
+    const std::pair<std::string, cli::TUnitLayout> held[] = {
+        {first + second, cli::TUnitLayout::Bytes}, {le, cli::TUnitLayout::Utf16LE}, {be, cli::TUnitLayout::Utf16BE}};
+    for (const auto& [text, layout] : held) {
+      if (c.message.empty()) {
+        EXPECT_NO_THROW(cli::RefuseNulInRange(text, layout, c.op, c.range)) << c.label;
+      } else {
+        EXPECT_THROW(cli::RefuseNulInRange(text, layout, c.op, c.range), std::runtime_error) << c.label;
+      }
     }
   }
 }

@@ -1,0 +1,55 @@
+// Loaded into the tool with LD_PRELOAD: counts its calls that read a file
+// (read, pread) and writes the count to the file named by
+// GAPWRIGHT_TEST_READ_COUNT when the tool ends.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<long> reads{0};
+
+template <class Function>
+Function* Next(const char* name) {
+  return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+}
+
+struct TReport {
+  ~TReport() {
+    const char* path = getenv("GAPWRIGHT_TEST_READ_COUNT");
+    if (path == nullptr) return;
+    if (FILE* file = fopen(path, "w")) {
+      fprintf(file, "%ld\n", reads.load());
+      fclose(file);
+    }
+  }
+} report;
+
+}  // namespace
+
+extern "C" {
+
+ssize_t read(int fd, void* buffer, size_t size) {
+  ++reads;
+  static auto* next = Next<ssize_t(int, void*, size_t)>("read");
+  return next(fd, buffer, size);
+}
+
+ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
+  ++reads;
+  static auto* next = Next<ssize_t(int, void*, size_t, off_t)>("pread");
+  return next(fd, buffer, size, offset);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t size, off64_t offset) {
+  ++reads;
+  static auto* next = Next<ssize_t(int, void*, size_t, off64_t)>("pread64");
+  return next(fd, buffer, size, offset);
+}
+
+}  // extern "C"
