@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "encoding/Iconv.h"
 #include "input/InputOptions.h"
 
 namespace cli {

@@ -15,7 +15,6 @@
 #include "app/HelpText.h"
 #include "app/NearestWords.h"
 #include "app/Runner.h"
-#include "encoding/Iconv.h"
 #include "support/Entry.h"
 
 namespace {

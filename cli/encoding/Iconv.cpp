@@ -1,3 +1,4 @@
+#include "encoding/Encoding.h"
 #include "encoding/Iconv.h"
 
 #include <iconv.h>

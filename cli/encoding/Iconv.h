@@ -45,13 +45,4 @@ class TIconv {
 // True when the named encoding converts to and from UTF-8.
 bool IconvKnows(const std::string& name);
 
-// For a name IconvKnows refuses although the system has the encoding, why
-// the tool will not use it ("is refused on ...: ..."); empty for a name
-// that is simply unknown.
-std::string WhyRefused(const std::string& name);
-
-// The encodings --encoding takes besides UTF-8, UTF-16, cp932 and EUC-JP,
-// in the help's words.
-std::string_view OtherEncodingsInWords();
-
 }  // namespace cli

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "encoding/Encoding.h"
 #include "encoding/Iconv.h"
 
 namespace cli {

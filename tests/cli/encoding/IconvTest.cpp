@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "encoding/Encoding.h"
 #include "encoding/Iconv.h"
 
 namespace {
