@@ -30,7 +30,11 @@ echo "== generating the text in $work" >&2
 python3 "$root/bench/texts.py" lines "$work/text.txt" "$size_mb"
 # Wine's server stays up between the runs, as it does between a user's
 # commands; it must not hold this script's output open.
-[ -z "$wine" ] || wineserver -p 60 </dev/null >/dev/null 2>&1
+# The first run also starts Wine's services, which keep its streams.
+if [ -n "$wine" ]; then
+  wineserver -p 60 </dev/null >/dev/null 2>&1 || true  # 2 when one runs already
+  "$wine" "$exe" --version </dev/null >/dev/null 2>&1
+fi
 
 # label # command (TOOL: the program timed, OUT: its output file)
 rows=(

@@ -27,6 +27,10 @@ struct TWindowsFileState {
 // The state of the open file; throws std::system_error.
 TWindowsFileState StateOf(void* handle);
 
+// The same state as the tool's other layers take it (FileState.h).
+struct TFileState;
+TFileState PortableState(const TWindowsFileState& state);
+
 // Whether a and b are one file on a disk (volume and index): "input file
 // is output file". Pipes, the console and NUL are never the same file.
 bool SameFile(const TWindowsFileState& a, const TWindowsFileState& b);

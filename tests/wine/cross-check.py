@@ -204,7 +204,13 @@ def main():
     parser.add_argument("--runner", default="wine")
     parser.add_argument("--jobs", type=int, default=4)
     options = parser.parse_args()
-    os.environ.setdefault("WINEDEBUG", "-all")  # Wine's own notes would be on standard error
+    os.environ.setdefault("WINEDEBUG", "-all")
+    if options.runner:
+        # One Wine server for every run, holding none of their output open:
+        # a server that a run starts keeps that run's pipes until it ends.
+        # The first run also starts Wine's services, which keep its streams.
+        for command in (["wineserver", "-p", "30"], [options.runner, os.path.abspath(options.windows_tool), "--version"]):
+            subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)  # Wine's own notes would be on standard error
     tools = [os.path.abspath(options.linux_tool), os.path.abspath(options.windows_tool)]
     all_cases = cases()
     failed = 0

@@ -52,6 +52,10 @@ left_out=(
   Utf8Check.*
 )
 filter="-$(IFS=:; echo "${left_out[*]}")"
+# One Wine server for every run, holding none of their output open.
+# The first run also starts Wine's services, which keep its streams.
+wineserver -p 30 </dev/null >/dev/null 2>&1 || true  # 2 when one runs already
+"$wine" "$exe" --version </dev/null >/dev/null 2>&1
 # Four shards side by side: each test waits mostly for Wine to start.
 shards=4
 for k in $(seq 0 $((shards - 1))); do

@@ -186,6 +186,12 @@ def main():
     parser.add_argument("--runner", default="wine")
     options = parser.parse_args()
     os.environ.setdefault("WINEDEBUG", "-all")
+    if options.runner:
+        # One Wine server for every run, holding none of their output open:
+        # a server that a run starts keeps that run's pipes until it ends.
+        # The first run also starts Wine's services, which keep its streams.
+        for command in (["wineserver", "-p", "30"], [options.runner, os.path.abspath(options.exe), "--version"]):
+            subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     tools = Tools(os.path.abspath(options.exe), os.path.abspath(options.linux_tool), options.runner)
     tools.holder = os.path.abspath(options.holder)
     work = tempfile.mkdtemp(prefix="windows-tool-")
