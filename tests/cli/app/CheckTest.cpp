@@ -115,7 +115,9 @@ TEST(ToolCheck, OneReadOfAFileInPartsAnswersAsTheEditDoes) {
         EXPECT_EQ(check.err, edit.err) << label;
         EXPECT_EQ(edit.exitCode, 2) << label;
       }
-      if (c.note != nullptr) EXPECT_THAT(check.err, HasSubstr(c.note)) << label;
+      if (c.note != nullptr) {
+        EXPECT_THAT(check.err, HasSubstr(c.note)) << label;
+      }
     }
   }
 }
