@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "input/InputOptions.h"
+#include "support/RewriteBatch.h"
 
 namespace cli {
 namespace {
@@ -57,15 +58,7 @@ const std::vector<THelpSection> kSections = {
        THelpExample{"--max 1", "a\\n\\n\\nb\\n", "a\\n\\nb\\n"}}}},
     {"Options",
      {},
-     {{"-i, --in-place",
-       {"Rewrites each file that changes instead of printing it, through a",
-        "temporary file in the same folder and a rename; permissions and",
-        "extended attributes stay, set-user-ID and set-group-ID bits go. Files",
-        "go in batches of up to 256: their new texts reach the disk before any",
-        "is renamed, and each folder is synced after its renames, so exit 0",
-        "means every new text and name is on the disk. Refuses (exit 2, file",
-        "untouched) anything but a regular file, a file you may not write and",
-        "a file with more than one hard link."}},
+     {{"-i, --in-place", {InPlaceInWords()}},
       {"--check",
        {"Writes nothing: lists the files that would change (<stdin> for",
         "standard input; a name holding a newline or another control",

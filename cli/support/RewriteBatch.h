@@ -7,6 +7,8 @@
 // counts as done before its rename is.
 #pragma once
 
+#include <string_view>
+
 #include <cstddef>
 #include <exception>
 #include <memory>
@@ -46,5 +48,8 @@ class TRewriteBatch {
   std::size_t capacity_;
   std::vector<std::unique_ptr<TTempFile>> files_;
 };
+
+// What -i does on this system, in a sentence or few for --help.
+std::string_view InPlaceInWords();
 
 }  // namespace cli
