@@ -16,7 +16,6 @@
 #include "input/InputBytes.h"
 #include "input/StreamEditor.h"
 #include "lines/LineRangeWalk.h"
-#include "lines/LineRangeWalk.h"
 #include "support/Descriptor.h"
 #include "support/Threads.h"
 
@@ -75,11 +74,9 @@ std::uint64_t Relative(std::uint64_t offset, const TRegion& region) {
   return offset - static_cast<std::uint64_t>(region.start);
 }
 
-// Detection in parts: the four checks of every part, then the decision.
-TDetectedEncoding DetectInParts(const TRegion& region, off_t body, unsigned threads) {
+// The encoding the four checks of every part, in order, tell.
+TDetectedEncoding DecideInParts(const TRegion& region, const std::vector<TContentChecks>& parts) {
   TContentFaults faults;
-  const auto parts =
-      CheckParts<TContentChecks>(region.fd, body, region.end, threads, [] { return TContentChecks(); }, kCheckParts);
   for (const TContentChecks& part : parts) faults.Then(part.Faults());
   for (auto field : {&TContentFaults::nul, &TContentFaults::utf8, &TContentFaults::cp932, &TContentFaults::eucJp,
                      &TContentFaults::firstHigh}) {
@@ -92,6 +89,12 @@ TDetectedEncoding DetectInParts(const TRegion& region, off_t body, unsigned thre
                     faults.cp932 == TRunningChecks::kNone && faults.eucJp == TRunningChecks::kNone;
   const std::string sample = both ? region.Read(faults.firstHigh, kDetectorSample) : "";
   return DecideByContent(faults, head, sample);
+}
+
+// Detection in parts: the four checks of every part, then the decision.
+TDetectedEncoding DetectInParts(const TRegion& region, off_t body, unsigned threads) {
+  return DecideInParts(region, CheckParts<TContentChecks>(region.fd, body, region.end, threads,
+                                                          [] { return TContentChecks(); }, kCheckParts));
 }
 
 // The check of a file whose encoding is known, in parts; throws the
@@ -196,6 +199,61 @@ void EditParts(const TRegion& region, std::uint64_t bodyStart, TStreamEditor& ed
   editor.Finish();
 }
 
+// The walk of --check over the parts from starts, on a check sink of its
+// own, while checks[k] takes part k; whether the text changed.
+template <class Checks>
+bool WalkAndCheck(const TRegion& region, const std::vector<off_t>& starts, std::string_view head, std::size_t bodyStart,
+                  const TOperation& op, std::string_view fullWidthSpace, unsigned threads, std::vector<Checks>& checks) {
+  TCheckSink sink;
+  sink.ReadAgainThrough([&region](std::uint64_t at, char* into, std::size_t size) { return region.ReadAt(at, into, size); });
+  sink.Against(0, head);
+  sink.Put(head.substr(0, bodyStart));
+  sink.Flush();
+  sink.InputFrom(static_cast<std::uint64_t>(region.start));
+  CheckAndEditInParts(region.fd, starts, region.end, op, fullWidthSpace, sink, threads,
+                      [&checks](std::size_t k, std::uint64_t at, std::string_view bytes) { checks[k].Take(at, bytes, true); });
+  region.CheckUnchanged();
+  return sink.Changed(region.Length());
+}
+
+// --check on a file in parts, read once: nothing is written, so each part
+// is checked and walked together (the walk stops at the first change, the
+// check goes on to the end). Nothing when the single read cannot answer
+// alone: text of few cuts, UTF-16, --lines, a fault, or bytes that read as
+// another encoding than the walk took; the two reads then give the answer
+// and its message.
+std::optional<bool> CheckInOneRead(const TRegion& region, const TFilePlan& plan, std::string_view head,
+                                   const TInputOptions& options, std::string& detected) {
+  const TEncodingKind kind = plan.known ? plan.known->encoding.kind : TEncodingKind::Utf8;
+  const bool bytes = kind == TEncodingKind::Utf8 || kind == TEncodingKind::Cp932 || kind == TEncodingKind::EucJp;
+  if (!options.check || options.lines || !bytes) return std::nullopt;
+  const std::vector<off_t> starts = CutIntoParts(region.fd, plan.body, region.end);
+  if (!EvenParts(starts, region.end)) return std::nullopt;
+  const std::size_t bodyStart = plan.known ? plan.known->bomSize : 0;
+  const std::string_view fullWidthSpace = FullWidthSpaceOf(kind);
+  if (!plan.known) {
+    std::vector<TContentChecks> checks(starts.size());
+    const bool changed = WalkAndCheck(region, starts, head, bodyStart, options.op, fullWidthSpace, plan.threads, checks);
+    const TDetectedEncoding encoding = DecideInParts(region, checks);
+    if (encoding.encoding.kind != kind || encoding.guessed) return std::nullopt;
+    if (encoding.byContent) detected = EncodingName(encoding.encoding);
+    return changed;
+  }
+  const TUtf8Checker utf8;
+  const TCp932Checker cp932;
+  const TEucJpChecker eucJp;
+  const TByteChecker& checker = kind == TEncodingKind::Cp932   ? static_cast<const TByteChecker&>(cp932)
+                                : kind == TEncodingKind::EucJp ? static_cast<const TByteChecker&>(eucJp)
+                                                               : utf8;
+  std::vector<TRunningChecks> checks(starts.size());
+  for (TRunningChecks& part : checks) part.Add(checker);
+  const bool changed = WalkAndCheck(region, starts, head, bodyStart, options.op, fullWidthSpace, plan.threads, checks);
+  for (const TRunningChecks& part : checks) {
+    if (part.Fault(0) != TRunningChecks::kNone) return std::nullopt;
+  }
+  return changed;
+}
+
 // The whole region in memory (a file of one part read into kept memory).
 bool EditHeld(const TRegion& region, const std::optional<TDetectedEncoding>& known, const TInputOptions& options,
               TBufferedSink& sink, std::string& detected) {
@@ -226,6 +284,7 @@ bool EditFile(int fd, std::int64_t start, const TFileState& opened, const TInput
   const std::string head = region.Read(0, 4);
   const TFilePlan plan = PlanFile(region, head, options);
   if (plan.way == TFileWay::Held) return EditHeld(region, plan.known, options, sink, detected);
+  if (const std::optional<bool> changed = CheckInOneRead(region, plan, head, options, detected)) return *changed;
   TChecked checked{};
   if (plan.known) {
     checked = CheckKnown(region, *plan.known, plan.body, plan.threads);

@@ -90,8 +90,10 @@ class TPieceList : public TStreamSink {
   std::vector<std::string_view>& pieces_;
 };
 
+// Reads the part [begin, end), hands its bytes to check (when given) and,
+// while `walk`, edits them.
 TEditedPart EditPart(int fd, off_t begin, off_t end, bool last, const TOperation& op, std::string_view fullWidthSpace,
-                     TMemoryPool& pool) {
+                     TMemoryPool& pool, const TPartCheck* check = nullptr, std::size_t k = 0, bool walk = true) {
   std::unique_ptr<TPartMemory> memory = pool.Get();
   const auto size = static_cast<std::size_t>(end - begin);
   if (memory->capacity < size) {
@@ -100,9 +102,12 @@ TEditedPart EditPart(int fd, off_t begin, off_t end, bool last, const TOperation
     memory->capacity = size;
   }
   if (ReadAt(fd, memory->bytes, size, begin) != size) throw TChangedWhileRead();
-  TBlankLineStream walk(op, fullWidthSpace);
+  const std::string_view bytes(memory->bytes, size);
+  if (check != nullptr) (*check)(k, static_cast<std::uint64_t>(begin), bytes);
+  if (!walk) return TEditedPart(pool, std::move(memory), begin, 0);
+  TBlankLineStream walker(op, fullWidthSpace);
   TPieceList pieces(memory->pieces);
-  const std::size_t used = walk.Feed(std::string_view(memory->bytes, size), last, pieces);
+  const std::size_t used = walker.Feed(bytes, last, pieces);
   // A cut leaves nothing over: the walk uses every part whole.
   if (used != size) throw std::logic_error("a part was not edited whole");
   return TEditedPart(pool, std::move(memory), begin, size);
@@ -200,8 +205,12 @@ bool EvenParts(const std::vector<off_t>& starts, off_t end, TPartSizes sizes) {
   return true;
 }
 
-void EditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op,
-                 std::string_view fullWidthSpace, TBufferedSink& sink, unsigned threads, TPartSizes sizes) {
+namespace {
+
+// EditInParts, and with check the single read of --check (CheckAndEditInParts).
+void EditPartsOnThreads(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op,
+                        std::string_view fullWidthSpace, TBufferedSink& sink, unsigned threads, TPartSizes sizes,
+                        const TPartCheck* check) {
   threads = std::max(threads, 1U);
   // Parts in flight: per thread one edited and `ahead` waiting, and the one
   // being written. A part longer than a slot (no cut in a window) takes
@@ -212,6 +221,7 @@ void EditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOpe
   TOrderedPool<TEditedPart> work(threads);
   auto take = [&] {
     const TEditedPart part = work.TakeOldest();
+    if (!sink.GoOn()) return;  // a part only checked, or edited before the sink stopped
     sink.Against(static_cast<std::uint64_t>(part.Begin()), part.Text());
     for (std::string_view piece : part.Pieces()) sink.Put(piece);
     sink.Flush();
@@ -219,13 +229,28 @@ void EditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOpe
   for (std::size_t k = 0; k < starts.size(); ++k) {
     const bool last = k + 1 == starts.size();
     const off_t partEnd = last ? end : starts[k + 1];
-    work.Add([fd, begin = starts[k], partEnd, last, &op, fullWidthSpace, &pool] {
-      return EditPart(fd, begin, partEnd, last, op, fullWidthSpace, pool);
+    // Once the sink wants no more, parts are still read for the check, not edited.
+    const bool walk = sink.GoOn();
+    if (!walk && check == nullptr) return;  // the parts not started are dropped
+    work.Add([fd, begin = starts[k], partEnd, last, &op, fullWidthSpace, &pool, check, k, walk] {
+      return EditPart(fd, begin, partEnd, last, op, fullWidthSpace, pool, check, k, walk);
     });
     while (work.Waiting() > threads * (kAhead + 1)) take();
-    if (!sink.GoOn()) return;  // the parts not started are dropped
   }
-  while (work.Waiting() > 0 && sink.GoOn()) take();
+  while (work.Waiting() > 0 && (check != nullptr || sink.GoOn())) take();
+}
+
+}  // namespace
+
+void EditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op,
+                 std::string_view fullWidthSpace, TBufferedSink& sink, unsigned threads, TPartSizes sizes) {
+  EditPartsOnThreads(fd, starts, end, op, fullWidthSpace, sink, threads, sizes, nullptr);
+}
+
+void CheckAndEditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op,
+                         std::string_view fullWidthSpace, TBufferedSink& sink, unsigned threads,
+                         const TPartCheck& check, TPartSizes sizes) {
+  EditPartsOnThreads(fd, starts, end, op, fullWidthSpace, sink, threads, sizes, &check);
 }
 
 }  // namespace cli

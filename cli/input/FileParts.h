@@ -132,4 +132,15 @@ bool EvenParts(const std::vector<off_t>& starts, off_t end, TPartSizes sizes = {
 void EditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op,
                  std::string_view fullWidthSpace, TBufferedSink& sink, unsigned threads, TPartSizes sizes = {});
 
+// Sees the bytes of part k (from starts[k], at offset `at`) once read, on
+// the thread that read them.
+using TPartCheck = std::function<void(std::size_t k, std::uint64_t at, std::string_view bytes)>;
+
+// --check's single read: as EditInParts, and every part is handed to check,
+// even after the sink wants no more (a fault after the first change still
+// counts); parts read after that are not edited.
+void CheckAndEditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op,
+                         std::string_view fullWidthSpace, TBufferedSink& sink, unsigned threads,
+                         const TPartCheck& check, TPartSizes sizes = {});
+
 }  // namespace cli

@@ -179,7 +179,9 @@ class TLazyStream {
     const bool fault = faults.nul != TRunningChecks::kNone ||
                        (faults.utf8 != TRunningChecks::kNone && faults.cp932 != TRunningChecks::kNone &&
                         faults.eucJp != TRunningChecks::kNone);
-    if (fault && !AsAFile(at + window.size())) {
+    // The window is held already: a stream that wrote nothing before it is
+    // told as a file is, however far the window reaches.
+    if (fault && !AsAFile(at)) {
       // Told as the check of the stream tells it.
       const bool nul = faults.nul < faults.utf8;
       throw TDecodeError(nul ? kNulFault : "invalid UTF-8", nul ? faults.nul : faults.utf8);

@@ -72,6 +72,56 @@ TEST(ToolCheck, ABadByteAfterTheFirstChangeIsStillAnError) {
   }
 }
 
+// A file read in parts is checked and walked in one read under --check:
+// what the walk took the text for must be what the whole check finds, and
+// a fault anywhere gives the message the edit of the same file gives.
+TEST(ToolCheck, OneReadOfAFileInPartsAnswersAsTheEditDoes) {
+  struct TCase {
+    const char* label;
+    std::vector<std::string> args;  // before the name
+    std::string head, tail;         // around the unchanged middle
+    int exitCode;
+    const char* note;  // in --check's messages, or nullptr
+  };
+  const std::vector<TCase> cases = {
+      {"unchanged", {"collapse"}, "", "", 0, nullptr},
+      {"change at the end", {"collapse"}, "", "\n\n\n", 1, nullptr},
+      {"bad byte after the change", {"collapse"}, "\n\n\n", "\xFF\n", 2, nullptr},
+      {"bad byte, no change", {"collapse"}, "", "\xFF\n", 2, nullptr},
+      {"NUL after the change", {"collapse"}, "\n\n\n", std::string("a\0\n", 3), 2, nullptr},
+      {"cp932 at the end, detected", {"collapse"}, "\n\n\n", "\x82\xA0\r\n", 1, "checked as cp932"},
+      // empty-whitespace empties such lines only before CR LF.
+      {"U+3000 line at the end", {"empty-whitespace"}, "", "\xE3\x80\x80\r\n", 1, nullptr},
+      {"mark, unchanged", {"collapse"}, "\xEF\xBB\xBF", "", 0, nullptr},
+      {"mark, change after it", {"collapse"}, "\xEF\xBB\xBF\n\n\n", "", 1, nullptr},
+      {"EUC-JP full-width space line", {"empty-whitespace", "--encoding", "EUC-JP"}, "", "\xA1\xA1\r\n", 1, nullptr},
+      {"EUC-JP bad byte after the change",
+       {"collapse", "--encoding", "EUC-JP"}, "\n\n\n", "\xA1\n", 2, nullptr},
+  };
+  for (const std::size_t size : {std::size_t{3} << 20, std::size_t{17} << 20}) {
+    const std::string middle = Unchanged(size);
+    for (const TCase& c : cases) {
+      TTempDir dir;
+      const std::string file = dir.File("t.txt");
+      WriteBytes(file, c.head + middle + c.tail);
+      std::vector<std::string> args = c.args;
+      args.push_back(file);
+      const auto edit = RunTool(args);
+      args.insert(args.begin() + 1, "--check");
+      const auto check = RunTool(args);
+      const std::string label = std::string(c.label) + " (" + std::to_string(size) + " bytes)";
+      EXPECT_EQ(check.exitCode, c.exitCode) << label << ": " << check.err;
+      if (c.exitCode == 2) {
+        EXPECT_EQ(check.err, edit.err) << label;
+        EXPECT_EQ(edit.exitCode, 2) << label;
+      }
+      if (c.note != nullptr) {
+        EXPECT_THAT(check.err, HasSubstr(c.note)) << label;
+      }
+    }
+  }
+}
+
 // Many names are checked on threads, several names ahead: the list, the
 // notes and the messages still come in the order of the names, as when
 // each name is checked alone.

@@ -242,6 +242,22 @@ TEST(NotWhatItSeems, RefusedWithTheEncodingToGive) {
   }
 }
 
+// A pipe that wrote nothing before its detection window is told as the
+// same file by name, also when the window reaches past a MiB.
+TEST(NotWhatItSeems, APipeGetsTheFilesWordsPastAMiB) {
+  std::string text;
+  while (text.size() < (std::size_t{2} << 20)) text += "\x4C\x88\r\0\n\0"s;  // U+884C CR LF, UTF-16LE
+  TTempDir dir;
+  WriteBytes(dir.File("text.txt"), text);
+  const auto named = RunTool({"collapse", dir.File("text.txt")});
+  const auto piped = clitest::RunPiped({"collapse"}, text);
+  EXPECT_EQ(named.exitCode, 2);
+  EXPECT_THAT(named.err, HasSubstr("NUL byte at byte offset 3: most likely UTF-16LE"));
+  EXPECT_EQ(piped.exitCode, 2);
+  EXPECT_EQ(piped.err, "gapwright: <stdin>: " + named.err.substr(named.err.find("NUL byte")));
+  EXPECT_EQ(piped.out, "");
+}
+
 std::string Utf32(std::u32string_view text, bool bigEndian) {
   std::string bytes;
   for (char32_t c : text) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "EveryWidth.h"
 #include "WalkInParts.h"
 #include "encoding/Utf.h"
 #include "scan/LineScan.h"
@@ -178,15 +179,6 @@ TEST_P(BlockClassifier, OtherFullWidthSpaces) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWidth, BlockClassifier,
-                         testing::Values(TVectorWidth::Scalar, TVectorWidth::Sse2, TVectorWidth::Avx2),
-                         [](const testing::TestParamInfo<TVectorWidth>& info) {
-                           switch (info.param) {
-                             case TVectorWidth::Scalar: return std::string("Scalar");
-                             case TVectorWidth::Sse2: return std::string("Sse2");
-                             case TVectorWidth::Avx2: break;
-                           }
-                           return std::string("Avx2");
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryWidth, BlockClassifier, clitest::kEveryWidth, clitest::WidthName);
 
 }  // namespace

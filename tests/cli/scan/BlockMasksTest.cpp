@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "EveryWidth.h"
 #include "scan/BlockMasks.h"
 #include "scan/LineScan.h"
 
@@ -75,15 +76,6 @@ TEST_P(BlockMasks, EveryWidthGivesThePerUnitMasks) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWidth, BlockMasks,
-                         testing::Values(TVectorWidth::Scalar, TVectorWidth::Sse2, TVectorWidth::Avx2),
-                         [](const testing::TestParamInfo<TVectorWidth>& info) {
-                           switch (info.param) {
-                             case TVectorWidth::Scalar: return std::string("Scalar");
-                             case TVectorWidth::Sse2: return std::string("Sse2");
-                             case TVectorWidth::Avx2: break;
-                           }
-                           return std::string("Avx2");
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryWidth, BlockMasks, clitest::kEveryWidth, clitest::WidthName);
 
 }  // namespace

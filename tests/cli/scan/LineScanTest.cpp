@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "EveryWidth.h"
 #include "scan/LineScan.h"
 #include "scan/Utf16Scan.h"
 #include "StoredText.h"
@@ -161,14 +162,6 @@ TEST_P(LineScan, Utf16SearchesAgreeWithAPlainLoopInBothOrders) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, LineScan, testing::Values(TVectorWidth::Scalar, TVectorWidth::Sse2, TVectorWidth::Avx2),
-                         [](const testing::TestParamInfo<TVectorWidth>& info) {
-                           switch (info.param) {
-                             case TVectorWidth::Scalar: return std::string("Scalar");
-                             case TVectorWidth::Sse2: return std::string("Sse2");
-                             case TVectorWidth::Avx2: return std::string("Avx2");
-                           }
-                           return std::string();
-                         });
+INSTANTIATE_TEST_SUITE_P(Widths, LineScan, clitest::kEveryWidth, clitest::WidthName);
 
 }  // namespace
