@@ -7,6 +7,9 @@
 namespace cli {
 namespace {
 
+// The encodings --encoding takes differ by system (iconv, Windows' code pages).
+const std::string kOtherEncodings = std::string(OtherEncodingsInWords()) + ". Overrides detection.";
+
 // Section text is wrapped here for an 80-column terminal, indented by 2;
 // entry text is wrapped when it is printed.
 const std::vector<THelpSection> kSections = {
@@ -75,7 +78,7 @@ const std::vector<THelpSection> kSections = {
         "does on a selection of whole lines; B past the end means to the end."}},
       {"--encoding NAME",
        {"Reads and writes the input in NAME: UTF-8, UTF-16, UTF-16LE, UTF-16BE,",
-        "cp932, EUC-JP or any other name iconv knows. Overrides detection."}},
+        "cp932, EUC-JP or", kOtherEncodings}},
       {"--max N",
        {"For limit: lines kept of each run, a decimal count."}},
       {"-h, --help",
@@ -91,7 +94,7 @@ const std::vector<THelpSection> kSections = {
       "",
       "The output keeps the input's encoding and byte-order mark. cp932 and",
       "EUC-JP are edited as bytes, so every well-formed file comes back byte for",
-      "byte; other encodings go through iconv and must convert back to the same",
+      "byte; other encodings are converted and must convert back to the same",
       "bytes. The operations read the same in every encoding except for the",
       "full-width space of empty-whitespace."}},
     {"Input and output",

@@ -12,6 +12,7 @@
 #include "input/Sinks.h"
 #include "support/AtomicRewrite.h"
 #include "support/FileState.h"
+#include "support/ListedText.h"
 #include "support/RewriteBatch.h"
 #include "support/Threads.h"
 #include "support/WorkerPool.h"
@@ -200,7 +201,7 @@ TExitCode Run(const TRunOptions& options, std::ostream& err) {
         if (options.input.check) err << Notes(name, edited);
         changed = edited.changed;
       }
-      if (options.input.check && changed) WriteOutput(ListedName(DisplayName(name)) + "\n");
+      if (options.input.check && changed) WriteOutput(ListedText(ListedName(DisplayName(name)) + "\n"));
       anyChanged = changed || anyChanged;
     } catch (const TOutputFailed& e) {
       // No reader left (as with cat, quietly), or no output at all: the

@@ -1,7 +1,6 @@
 // gapwright OPERATION [options] [FILE...]: the plug-in's blank-line
 // operations on files or standard input.
 #include <CLI/CLI.hpp>
-#include <signal.h>
 
 #include <algorithm>
 #include <charconv>
@@ -16,6 +15,7 @@
 #include "app/HelpText.h"
 #include "app/NearestWords.h"
 #include "app/Runner.h"
+#include "support/Entry.h"
 
 namespace {
 
@@ -43,6 +43,9 @@ CLI::Option* AddValueOption(CLI::App& app, const std::string& name) {
 
 void DeclareArguments(CLI::App& app, TArguments& args) {
   app.set_help_flag();
+  // Options start with - on every system: the parser would take /tmp/a.txt
+  // for an option on Windows, where / also starts a path.
+  app.allow_windows_style_options(false);
   args.help = app.add_flag("-h,--help");
   app.add_option("operation", args.operation);
   app.add_option("files", args.files);
@@ -175,7 +178,11 @@ cli::TRunOptions OptionsOf(const TArguments& args, const TValues& values) {
   }
   if (Given(args.encoding)) {
     input.encoding = cli::EncodingByName(values.encoding);
-    if (!input.encoding) throw TUsageError("unknown encoding '" + values.encoding + "'");
+    if (!input.encoding) {
+      const std::string why = cli::WhyRefused(values.encoding);
+      if (!why.empty()) throw TUsageError("encoding '" + values.encoding + "' " + why);
+      throw TUsageError("unknown encoding '" + values.encoding + "'");
+    }
   }
   options.inPlace = Given(args.inPlace);
   input.check = Given(args.check);
@@ -207,23 +214,25 @@ std::string HelpTopic(const TArguments& args) {
   return args.files.empty() ? "" : args.files.front();
 }
 
-int UsageError(const std::string& message) {
-  std::cerr << "gapwright: " << message << "\nTry 'gapwright --help' for more information.\n";
+int UsageError(const std::string& message, std::ostream& messages) {
+  messages << "gapwright: " << message << "\nTry 'gapwright --help' for more information.\n";
   return cli::exitError;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int cli::ToolMain(const std::vector<std::string>& arguments, std::ostream& messages) {
   CLI::App app("gapwright", "gapwright");
   TArguments args;
   DeclareArguments(app, args);
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(argv.size()), argv.data());
   } catch (const CLI::ExtrasError&) {
-    return UsageError(UnknownOption(app.remaining()));
+    return UsageError(UnknownOption(app.remaining()), messages);
   } catch (const CLI::ParseError& e) {
-    return UsageError(e.what());  // none is known to come; in the parser's words then
+    return UsageError(e.what(), messages);  // none is known to come; in the parser's words then
   }
   cli::TRunOptions options;
   try {
@@ -235,18 +244,14 @@ int main(int argc, char** argv) {
     if (AsksForHelp(args)) return ShowHelp(HelpTopic(args));
     options = OptionsOf(args, values);
   } catch (const TUsageError& e) {
-    return UsageError(e.what());
+    return UsageError(e.what(), messages);
   }
-  // A write past the file-size limit fails with "File too large" and is
-  // reported like a full disk, instead of ending the run with the
-  // temporary file of -i left behind.
-  signal(SIGXFSZ, SIG_IGN);
   // A failure outside any one input (no memory for the run itself) ends
   // the run with a message, not with the runtime's.
   try {
-    return cli::Run(options, std::cerr);
+    return cli::Run(options, messages);
   } catch (const std::exception& e) {
-    std::cerr << "gapwright: " << cli::FailureText(e) << '\n';
+    messages << "gapwright: " << cli::FailureText(e) << '\n';
     return cli::exitError;
   }
 }

@@ -43,4 +43,13 @@ std::optional<TDetectedEncoding> EncodingByRequestOrMark(std::string_view bytes,
 // How messages name the encoding.
 std::string EncodingName(const TEncoding& encoding);
 
+// For a name EncodingByName refuses although the system has the encoding
+// (Iconv.cpp, IconvWindows.cpp), why the tool will not use it ("is refused
+// on ...: ..."); empty for a name that is simply unknown.
+std::string WhyRefused(const std::string& name);
+
+// The encodings --encoding takes besides UTF-8, UTF-16, cp932 and EUC-JP,
+// in the help's words.
+std::string_view OtherEncodingsInWords();
+
 }  // namespace cli

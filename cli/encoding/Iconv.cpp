@@ -1,3 +1,4 @@
+#include "encoding/Encoding.h"
 #include "encoding/Iconv.h"
 
 #include <iconv.h>
@@ -57,6 +58,10 @@ TConversion TIconv::TryConvert(std::string_view in) {
   }
   return result;
 }
+
+std::string WhyRefused(const std::string&) { return {}; }
+
+std::string_view OtherEncodingsInWords() { return "any other name iconv knows"; }
 
 bool IconvKnows(const std::string& name) {
   const iconv_t to = iconv_open(name.c_str(), "UTF-8");

@@ -6,6 +6,7 @@
 // does not convert back must stop the tool, not be rewritten.
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "encoding/Encoding.h"
 #include "encoding/Iconv.h"
 
 namespace cli {
@@ -292,5 +294,26 @@ TConversion TIconv::TryConvert(std::string_view in) {
 }
 
 bool IconvKnows(const std::string& name) { return CodecByName(name) != nullptr; }
+
+std::string WhyRefused(const std::string& name) {
+  const std::string canonical = Canonical(name);
+  // Names of the ISO-2022 family and the other encodings whose code pages
+  // are past 50000 (stateful, or of characters up to four bytes long).
+  static constexpr std::string_view kUnchecked[] = {"ISO2022JP", "ISO2022JP1", "ISO2022JP2", "ISO2022JP3",
+                                                    "CSISO2022JP", "CSISO2022JP2", "ISO2022KR", "CSISO2022KR",
+                                                    "ISO2022CN", "ISO2022CNEXT", "HZ", "HZGB2312",
+                                                    "GB18030", "UTF7"};
+  const UINT page = CodePageOf(canonical);
+  CPINFOEXW info{};
+  const bool windowsHasIt = page != 0 && GetCPInfoExW(page, 0, &info);
+  const bool named = std::find(std::begin(kUnchecked), std::end(kUnchecked), canonical) != std::end(kUnchecked);
+  if (IconvKnows(name) || (!named && !windowsHasIt)) return {};
+  return "is refused on Windows: Windows converts it without checking the bytes, so a text that does not "
+         "convert back would be rewritten";
+}
+
+std::string_view OtherEncodingsInWords() {
+  return "UTF-32, or a Windows code page whose bytes Windows checks (windows-1252, cp936, ISO-8859-15...)";
+}
 
 }  // namespace cli

@@ -1,7 +1,5 @@
 #include "input/FileParts.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -148,17 +146,8 @@ void ReadThrough(int fd, off_t from, off_t to,
   }
 }
 
-TSlotMemory::TSlotMemory(std::size_t slots, std::size_t slotSize) : size_(slots * slotSize), slotSize_(slotSize) {
-  if (size_ == 0) return;
-  void* base = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (base == MAP_FAILED) throw std::bad_alloc();
-  base_ = static_cast<char*>(base);
-  madvise(base_, size_, MADV_HUGEPAGE);        // fewer, larger pages where the kernel allows
-  madvise(base_, size_, MADV_POPULATE_WRITE);  // where it fails, pages come on first touch
-}
-
-TSlotMemory::~TSlotMemory() {
-  if (base_ != nullptr) munmap(base_, size_);
+TSlotMemory::TSlotMemory(std::size_t slots, std::size_t slotSize) : slotSize_(slotSize) {
+  if (slots * slotSize > 0) memory_ = std::make_unique<TMappedMemory>(slots * slotSize);
 }
 
 std::optional<off_t> CheckStartNear(int fd, off_t from, off_t at, off_t end, std::size_t window) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "edit/Operation.h"
 #include "encoding/ContentDetection.h"
 #include "input/Sinks.h"
+#include "support/MappedMemory.h"
 #include "support/WorkerPool.h"
 
 namespace cli {
@@ -34,20 +36,16 @@ struct TPartSizes {
 // whole line lies in bytes and holds a byte above 0x20; npos when none does.
 std::size_t FirstCut(std::string_view bytes);
 
-// Memory filled with pages at once, in slots: on a virtual machine a page
-// first touched costs many times its copy. Invariant: base_ maps
-// slots * slotSize bytes, or is null when nothing was asked.
+// Memory filled with pages at once, in slots (support/MappedMemory.h).
+// Invariant: memory_ holds slots * slotSize bytes, or is null when nothing
+// was asked.
 class TSlotMemory {
  public:
   TSlotMemory(std::size_t slots, std::size_t slotSize);
-  ~TSlotMemory();
-  TSlotMemory(const TSlotMemory&) = delete;
-  TSlotMemory& operator=(const TSlotMemory&) = delete;
-  char* Slot(std::size_t k) const { return base_ + k * slotSize_; }
+  char* Slot(std::size_t k) const { return memory_->At(k * slotSize_); }
 
  private:
-  char* base_ = nullptr;
-  std::size_t size_;
+  std::unique_ptr<TMappedMemory> memory_;
   std::size_t slotSize_;
 };
 

@@ -4,7 +4,7 @@
 // the temporary file of -i, nowhere for --check).
 #pragma once
 
-#include <sys/uio.h>
+#include "support/Pieces.h"
 
 #include <cstddef>
 #include <cstdint>

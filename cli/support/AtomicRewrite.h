@@ -3,10 +3,7 @@
 // std::system_error (or std::runtime_error) whose text says what failed.
 #pragma once
 
-#include <sys/stat.h>
 #include <sys/types.h>
-
-#include <sys/uio.h>
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +12,8 @@
 
 #include "support/Descriptor.h"
 #include "support/FileState.h"
+#include "support/Pieces.h"
+#include "support/SystemFileState.h"
 
 namespace cli {
 
@@ -28,12 +27,12 @@ class TRewritableFile {
 
   int Fd() const { return fd_.Get(); }
   const std::string& Target() const { return target_; }
-  const struct stat& State() const { return st_; }
+  const TSystemFileState& State() const { return st_; }
   TFileState FileState() const;
 
  private:
   std::string target_;
-  struct stat st_;
+  TSystemFileState st_;
   TFileDescriptor fd_;
 };
 

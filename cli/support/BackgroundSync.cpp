@@ -1,7 +1,5 @@
 #include "support/BackgroundSync.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <system_error>
 
@@ -13,7 +11,7 @@ namespace {
 // Whenever this much more was written, the thread syncs what there is. Each
 // sync also empties the disk's own cache, which a range write-back leaves
 // full for the final fsync to wait on.
-constexpr off_t kStretch = off_t{4} << 20;
+constexpr std::int64_t kStretch = std::int64_t{4} << 20;
 
 // Failures that say the descriptor cannot be synced at all, before anything
 // was written or waited for: the final fsync then does it all, or fails.
@@ -23,7 +21,7 @@ bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error
 
 TBackgroundSync::~TBackgroundSync() { Stop(); }
 
-void TBackgroundSync::Grown(off_t size) {
+void TBackgroundSync::Grown(std::int64_t size) {
   if (size - handed_ < kStretch) return;
   handed_ = size;
   {
@@ -58,17 +56,16 @@ void TBackgroundSync::Stop() {
 }
 
 void TBackgroundSync::Run() {
-  off_t synced = 0;
+  std::int64_t synced = 0;
   for (;;) {
-    off_t end = 0;
+    std::int64_t end = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [&] { return stop_ || ready_ > synced; });
       if (stop_) return;
       end = ready_;
     }
-    if (fdatasync(fd_) != 0) {
-      const int error = errno;
+    if (const int error = SyncData(file_); error != 0) {
       if (error == EINTR) continue;
       const std::lock_guard<std::mutex> lock(mutex_);
       if (!Unsupported(error)) error_ = error;

@@ -11,6 +11,8 @@
 #include <climits>
 #include <optional>
 
+#include "support/BackgroundSync.h"
+
 namespace cli {
 
 void ThrowErrno(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
@@ -132,5 +134,7 @@ bool MadeUpByKernel(int fd, const struct stat& st) {
   onDisk = st.st_dev;
   return false;
 }
+
+int SyncData(int fd) { return fdatasync(fd) == 0 ? 0 : errno; }
 
 }  // namespace cli

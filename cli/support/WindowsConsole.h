@@ -2,6 +2,8 @@
 // can read whatever their console's code page.
 #pragma once
 
+#include <streambuf>
+#include <string>
 #include <string_view>
 
 namespace cli {
@@ -17,5 +19,30 @@ void BinaryStandardStreams();
 // page (chcp), the ANSI code page when the process has no console, with
 // "?" for characters the page lacks. Throws std::system_error.
 void WriteMessage(void* handle, std::string_view utf8);
+
+// The text in the console's output code page, the ANSI code page when the
+// process has no console; "?" for characters the page lacks.
+std::string InConsolePage(std::wstring_view wide);
+
+// The messages of a std::ostream, each line written with WriteMessage once
+// it is whole (a character cut between two writes would turn into two
+// wrong ones). Invariant: line_ holds what came after the last line end
+// written; a flush or the destructor writes it too.
+class TMessageBuffer : public std::streambuf {
+ public:
+  explicit TMessageBuffer(void* handle) : handle_(handle) {}
+  ~TMessageBuffer() override;
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* text, std::streamsize size) override;
+  int sync() override;
+
+ private:
+  bool WriteWholeLines();
+
+  void* handle_;
+  std::string line_;
+};
 
 }  // namespace cli

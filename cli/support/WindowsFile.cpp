@@ -7,6 +7,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "support/BackgroundSync.h"
 #include "support/WindowsText.h"
 
 namespace cli {
@@ -14,6 +15,28 @@ namespace {
 
 // ReadFile and WriteFile take at most 4 GiB less one at a time.
 DWORD Chunk(std::size_t size) { return static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)); }
+
+// Wine gives a file handed over from Linux (a redirected standard output)
+// no volume: what there is of its state comes from calls that need none,
+// and its identity is its file identifier alone (volume 0).
+TWindowsFileState StateWithoutVolume(void* handle, TWindowsFileState state) {
+  FILE_ID_INFO id{};
+  FILE_STANDARD_INFO standard{};
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) ||
+      !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) ||
+      !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+    ThrowLastError("cannot stat");
+  }
+  state.volume = id.VolumeSerialNumber;
+  std::memcpy(state.index.data(), id.FileId.Identifier, sizeof id.FileId.Identifier);
+  state.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+  state.lastWrite = static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart);
+  state.folder = standard.Directory != 0;
+  state.readOnly = (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  state.links = standard.NumberOfLinks;
+  return state;
+}
 
 }  // namespace
 
@@ -34,15 +57,15 @@ void TFileHandle::Close() {
   if (handle != nullptr && !CloseHandle(handle)) ThrowLastError("cannot close");
 }
 
-TFileState StateOf(void* handle) {
-  TFileState state;
+TWindowsFileState StateOf(void* handle) {
+  TWindowsFileState state;
   SetLastError(NO_ERROR);
   const DWORD type = GetFileType(handle);
   if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) ThrowLastError("cannot stat");
   if (type != FILE_TYPE_DISK) return state;
   state.disk = true;
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(handle, &info)) ThrowLastError("cannot stat");
+  if (!GetFileInformationByHandle(handle, &info)) return StateWithoutVolume(handle, state);
   state.volume = info.dwVolumeSerialNumber;
   const std::uint64_t index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   std::memcpy(state.index.data(), &index, sizeof index);
@@ -60,11 +83,12 @@ TFileState StateOf(void* handle) {
   return state;
 }
 
-bool SameFile(const TFileState& a, const TFileState& b) {
-  return a.disk && b.disk && a.volume == b.volume && a.index == b.index;
+bool SameFile(const TWindowsFileState& a, const TWindowsFileState& b) {
+  const bool volumes = a.volume == b.volume || a.volume == 0 || b.volume == 0;
+  return a.disk && b.disk && volumes && a.index == b.index;
 }
 
-bool SameState(const TFileState& a, const TFileState& b) {
+bool SameState(const TWindowsFileState& a, const TWindowsFileState& b) {
   return SameFile(a, b) && a.size == b.size && a.lastWrite == b.lastWrite;
 }
 
@@ -101,7 +125,7 @@ void WriteAll(void* handle, std::string_view bytes) {
   }
 }
 
-void* OpenForReading(const std::string& path, TFileState& state) {
+void* OpenForReading(const std::string& path, TWindowsFileState& state) {
   // FILE_FLAG_BACKUP_SEMANTICS opens a folder too, so that it is told as one.
   TFileHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -110,6 +134,14 @@ void* OpenForReading(const std::string& path, TFileState& state) {
   state = StateOf(file.Get());
   if (state.folder) throw std::system_error(EISDIR, std::generic_category(), "cannot read");
   return file.Release();
+}
+
+int SyncData(void* handle) {
+  if (FlushFileBuffers(handle)) return 0;
+  const DWORD error = GetLastError();
+  // A pipe or the console: nothing to put on a disk.
+  if (error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_HANDLE) return EINVAL;
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC : EIO;
 }
 
 }  // namespace cli

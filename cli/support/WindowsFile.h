@@ -51,6 +51,6 @@ void WriteAll(void* handle, std::string_view bytes);
 // The file (UTF-8 path, any length) opened for reading; others may read,
 // write, rename and delete it meanwhile, as on Linux. Folders are refused
 // ("Is a directory"). state gets its state.
-void* OpenForReading(const std::string& path, TFileState& state);
+void* OpenForReading(const std::string& path, TWindowsFileState& state);
 
 }  // namespace cli

@@ -31,7 +31,7 @@ std::string RandomName() {
 
 }  // namespace
 
-TWindowsTempFile::TWindowsTempFile(const std::string& target, const TFileState& targetState)
+TTempFile::TTempFile(const std::string& target, const TWindowsFileState& targetState)
     : target_(target), targetState_(targetState) {
   if (targetState.readOnly) {
     throw std::runtime_error("no permission to write (Permission denied); -i rewrites only files you may write");
@@ -60,19 +60,19 @@ TWindowsTempFile::TWindowsTempFile(const std::string& target, const TFileState& 
   }
 }
 
-TWindowsTempFile::~TWindowsTempFile() {
+TTempFile::~TTempFile() {
   if (!removeOnSignal_) return;
   if (file_.Get() != nullptr) CloseHandle(file_.Release());
   DeleteFileW(WidePath(path_).c_str());
 }
 
-void TWindowsTempFile::Sync() {
+void TTempFile::Sync() {
   if (!FlushFileBuffers(file_.Get())) ThrowLastError("cannot write");
 }
 
 // ReplaceFileW keeps the target's creation time, ACL and streams, not its
 // attributes (hidden, system, not indexed): the new file takes them here.
-void TWindowsTempFile::KeepAttributes() {
+void TTempFile::KeepAttributes() {
   constexpr DWORD kSettable = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
                               FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_SYSTEM;
   const DWORD attributes = GetFileAttributesW(WidePath(target_).c_str());
@@ -84,9 +84,9 @@ void TWindowsTempFile::KeepAttributes() {
   }
 }
 
-void TWindowsTempFile::Replace() {
+void TTempFile::Replace() {
   {
-    TFileState now;
+    TWindowsFileState now;
     try {
       TFileHandle target(OpenForReading(target_, now));
     } catch (const std::system_error& error) {

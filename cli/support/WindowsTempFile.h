@@ -17,18 +17,20 @@ namespace cli {
 // Invariant: path_ names a file this object created in target_'s folder,
 // open in file_ with deleting shared (so that Ctrl+C's handler can remove
 // it), until Replace puts it in target_'s place.
-class TWindowsTempFile {
+class TTempFile {
  public:
   // target: the file to replace, whose state was targetState when it was
   // read. As on Linux, a read-only target and one of several hard links
   // are refused (std::runtime_error, the Linux tool's words).
-  TWindowsTempFile(const std::string& target, const TFileState& targetState);
-  ~TWindowsTempFile();
-  TWindowsTempFile(const TWindowsTempFile&) = delete;
-  TWindowsTempFile& operator=(const TWindowsTempFile&) = delete;
+  TTempFile(const std::string& target, const TWindowsFileState& targetState);
+  ~TTempFile();
+  TTempFile(const TTempFile&) = delete;
+  TTempFile& operator=(const TTempFile&) = delete;
 
   void* Handle() const { return file_.Get(); }
   const std::string& Path() const { return path_; }
+  const std::string& Target() const { return target_; }
+  const TWindowsFileState& TargetState() const { return targetState_; }
 
   // Waits until the contents are on the disk (FlushFileBuffers).
   void Sync();
@@ -43,7 +45,7 @@ class TWindowsTempFile {
   void KeepAttributes();
 
   std::string target_;
-  TFileState targetState_;
+  TWindowsFileState targetState_;
   std::string path_;
   TFileHandle file_;
   std::unique_ptr<TRemoveOnSignal> removeOnSignal_;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <string>
 #include <stdexcept>
 #include <system_error>
 
@@ -28,7 +29,8 @@ int ErrnoOf(DWORD error) {
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY: return ENOMEM;
     case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA: return EPIPE;
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED: return EPIPE;
     case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
     default: return 0;
   }
@@ -68,10 +70,32 @@ std::wstring WidePath(const std::string& path) {
   return full;
 }
 
+// Windows' own words for its errors, in the user's language, as one line:
+// FormatMessageW ends them with CR LF, which a message must not carry.
+class TWindowsCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "windows"; }
+  std::string message(int error) const override {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring words(text != nullptr ? text : L"", length);
+    LocalFree(text);
+    while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' ')) words.pop_back();
+    return words.empty() ? "Windows error " + std::to_string(error) : Utf8FromWide(words);
+  }
+};
+
+const std::error_category& WindowsCategory() {
+  static const TWindowsCategory category;
+  return category;
+}
+
 void ThrowLastError(const std::string& what) {
   const DWORD error = GetLastError();
   if (const int number = ErrnoOf(error)) throw std::system_error(number, std::generic_category(), what);
-  throw std::system_error(static_cast<int>(error), std::system_category(), what);
+  throw std::system_error(static_cast<int>(error), WindowsCategory(), what);
 }
 
 }  // namespace cli

@@ -36,7 +36,7 @@ std::string ErrFileName() {
   }
   for (std::string& variable : environment) putenv(variable.data());
   if (asNobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
-  std::string tool = GAPWRIGHT_TOOL;
+  std::string tool = ToolUnderTest();
   std::vector<std::string> copy = args;
   std::vector<char*> argv{tool.data()};
   for (std::string& arg : copy) argv.push_back(arg.data());

@@ -69,6 +69,11 @@ namespace {
 
 }  // namespace
 
+std::string ToolUnderTest() {
+  const char* other = std::getenv("GAPWRIGHT_TOOL_UNDER_TEST");
+  return other != nullptr ? other : GAPWRIGHT_TOOL;
+}
+
 TToolResult RunTool(const TToolLaunch& launch) {
   TTempDir streams;
   const std::string in = streams.File("in"), out = streams.File("out"), err = streams.File("err");
@@ -76,7 +81,7 @@ TToolResult RunTool(const TToolLaunch& launch) {
   // Nobody may not reach the build tree (a clone in a private folder): it
   // runs a copy in a folder open to all.
   TTempDir copyDir;
-  std::string tool = GAPWRIGHT_TOOL;
+  std::string tool = ToolUnderTest();
   if (launch.asNobody) {
     std::filesystem::permissions(copyDir.Path(), std::filesystem::perms(0755));
     const std::string copy = copyDir.File("gapwright");

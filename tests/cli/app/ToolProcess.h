@@ -32,6 +32,11 @@ inline TToolResult RunTool(std::vector<std::string> args, std::string input = {}
   return RunTool(TToolLaunch{std::move(args), std::move(input)});
 }
 
+// The program the tests run: the build's gapwright, or the one the
+// environment's GAPWRIGHT_TOOL_UNDER_TEST names (tests/wine/message-tests.sh
+// runs gapwright.exe under Wine through it).
+std::string ToolUnderTest();
+
 // input through a pipe, as `cat FILE | gapwright ...` gives it.
 inline TToolResult RunPiped(std::vector<std::string> args, std::string input) {
   TToolLaunch launch{std::move(args), std::move(input)};

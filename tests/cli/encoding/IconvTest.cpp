@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "encoding/Encoding.h"
 #include "encoding/Iconv.h"
 
 namespace {
@@ -103,6 +104,21 @@ TEST(Iconv, KnowsTheEncodingsByTheirUsualNamesOnly) {
   }
   for (const char* name : {"no-such-encoding", "CP", "UTF-99"}) EXPECT_FALSE(cli::IconvKnows(name)) << name;
   EXPECT_THROW(cli::TIconv("UTF-8", "no-such-encoding"), std::invalid_argument);
+}
+
+// --encoding names an encoding the system has but the tool refuses: the
+// message says why. Names the tool takes, and names nobody knows, have no
+// reason ("unknown encoding").
+TEST(Iconv, SaysWhyItRefusesAnEncodingTheSystemHas) {
+  for (const char* name : {"UTF-32", "cp932", "windows-1252", "no-such-encoding"}) {
+    EXPECT_EQ(cli::WhyRefused(name), "") << name;
+  }
+#ifdef _WIN32
+  for (const char* name : {"ISO-2022-JP", "csISO2022JP", "GB18030", "UTF-7"}) {
+    EXPECT_FALSE(cli::IconvKnows(name)) << name;
+    EXPECT_TRUE(cli::WhyRefused(name).starts_with("is refused on Windows: ")) << name;
+  }
+#endif
 }
 
 }  // namespace

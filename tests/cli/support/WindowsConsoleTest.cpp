@@ -6,9 +6,11 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "ChildProcess.h"
+#include "support/ListedText.h"
 #include "support/WindowsConsole.h"
 #include "support/WindowsFile.h"
 
@@ -85,6 +87,39 @@ TEST_F(Messages, ToAFileOrPipeInTheConsolesOutputCodePage) {
     got.resize(cli::ReadSome(reader.Get(), got.data(), got.size()));
     EXPECT_EQ(got, c.bytes) << "code page " << c.page;
   }
+  SetConsoleOutputCP(before);
+}
+
+// The tool's messages reach their stream in pieces that may cut a
+// character; each line is converted whole, and the last one, without a line
+// end, when the stream goes.
+TEST_F(Messages, AStreamConvertsWholeLines) {
+  const UINT before = GetConsoleOutputCP();
+  if (before == 0 || !SetConsoleOutputCP(932)) GTEST_SKIP() << "this run has no console whose code page could be set";
+  HANDLE readEnd, writeEnd;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+  const cli::TFileHandle reader(readEnd);
+  {
+    const cli::TFileHandle writer(writeEnd);
+    cli::TMessageBuffer buffer(writer.Get());
+    std::ostream messages(&buffer);
+    const std::string line = "空白.txt: 変更なし\n";
+    messages << line.substr(0, 2) << line.substr(2) << "末" << std::flush << "尾";
+  }
+  SetConsoleOutputCP(before);
+  std::string got(256, '?');
+  got.resize(cli::ReadSome(reader.Get(), got.data(), got.size()));
+  EXPECT_EQ(got, "\x8B\xF3\x94\x92.txt: \x95\xCF\x8D\x58\x82\xC8\x82\xB5\n\x96\x96\x94\xF6");
+}
+
+// --check's list is read by the console, cmd.exe's for /f and PowerShell in
+// the console's code page; a name that is not UTF-8 keeps its bytes.
+TEST_F(Messages, ListedNamesInTheConsolesOutputCodePage) {
+  const UINT before = GetConsoleOutputCP();
+  if (before == 0 || !SetConsoleOutputCP(932)) GTEST_SKIP() << "this run has no console whose code page could be set";
+  EXPECT_EQ(cli::ListedText("空白.txt\n"), "\x8B\xF3\x94\x92.txt\n");
+  EXPECT_EQ(cli::ListedText("a\xE0\xB8\x81.txt\n"), "a?.txt\n");  // U+0E01, which code page 932 lacks
+  EXPECT_EQ(cli::ListedText("\xFF.txt\n"), "\xFF.txt\n");
   SetConsoleOutputCP(before);
 }
 

@@ -45,7 +45,7 @@ class WindowsFile : public ::testing::Test {
 
   static std::string Message(const std::string& path) {
     try {
-      cli::TFileState state;
+      cli::TWindowsFileState state;
       cli::TFileHandle file(cli::OpenForReading(path, state));
     } catch (const std::system_error& e) {
       return e.what();
@@ -60,7 +60,7 @@ class WindowsFile : public ::testing::Test {
 // read at an offset takes no account of the position.
 TEST_F(WindowsFile, ReadsTheBytesAsTheyAreFromAnyOffset) {
   const std::string bytes = "a\r\nb\x1A" "c\n\0d"s;
-  cli::TFileState state;
+  cli::TWindowsFileState state;
   const cli::TFileHandle file(cli::OpenForReading(Write("bytes.txt", bytes), state));
   EXPECT_EQ(state.size, bytes.size());
   std::string start(2, '?');
@@ -94,7 +94,7 @@ TEST_F(WindowsFile, ReadsPastFourGibibytes) {
     ASSERT_TRUE(SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN));
     cli::WriteAll(file.Get(), "xyz");
   }
-  cli::TFileState state;
+  cli::TWindowsFileState state;
   const cli::TFileHandle file(cli::OpenForReading(path, state));
   EXPECT_EQ(state.size, (5ULL << 30) + 4);
   std::string got(8, '?');
@@ -123,7 +123,7 @@ TEST_F(WindowsFile, OneFileIsKnownByVolumeAndIndexWhateverItsName) {
   const std::string copy = Write("copy.txt", "same\n");
   ASSERT_TRUE(CreateHardLinkW(cli::WidePath(Path("link.txt")).c_str(), cli::WidePath(original).c_str(), nullptr))
       << GetLastError();
-  cli::TFileState first, second, linked, copied;
+  cli::TWindowsFileState first, second, linked, copied;
   const cli::TFileHandle a(cli::OpenForReading(original, first));
   const cli::TFileHandle b(cli::OpenForReading(original, second));
   const cli::TFileHandle c(cli::OpenForReading(Path("link.txt"), linked));
@@ -142,7 +142,7 @@ TEST_F(WindowsFile, OneFileIsKnownByVolumeAndIndexWhateverItsName) {
 // NUL, a pipe or the console: no identity, so never "the same file", and
 // NUL reads as empty.
 TEST_F(WindowsFile, WhatIsNotOnADiskIsNeverTheSameFile) {
-  cli::TFileState first, second;
+  cli::TWindowsFileState first, second;
   const cli::TFileHandle a(cli::OpenForReading("NUL", first));
   const cli::TFileHandle b(cli::OpenForReading("nul", second));
   EXPECT_FALSE(first.disk);
@@ -153,7 +153,7 @@ TEST_F(WindowsFile, WhatIsNotOnADiskIsNeverTheSameFile) {
   ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
   const cli::TFileHandle reader(readEnd), writer(writeEnd);
   EXPECT_FALSE(cli::SameFile(cli::StateOf(reader.Get()), cli::StateOf(writer.Get())));
-  cli::TFileState file;
+  cli::TWindowsFileState file;
   const cli::TFileHandle c(cli::OpenForReading(Write("a.txt", "a"), file));
   EXPECT_TRUE(file.disk);
   EXPECT_FALSE(cli::SameFile(file, first));

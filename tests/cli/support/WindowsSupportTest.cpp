@@ -134,6 +134,7 @@ TEST(WindowsText, FailuresTakeTheCLibrarysNumbersWhereThereIsOne) {
   } const cases[] = {
       {ERROR_FILE_NOT_FOUND, ENOENT},  {ERROR_PATH_NOT_FOUND, ENOENT}, {ERROR_ACCESS_DENIED, EACCES},
       {ERROR_SHARING_VIOLATION, EBUSY}, {ERROR_DISK_FULL, ENOSPC},     {ERROR_BROKEN_PIPE, EPIPE},
+      {ERROR_PIPE_NOT_CONNECTED, EPIPE},  // writing to a pipe whose reader is gone, under Wine
   };
   for (const auto& c : cases) {
     SetLastError(c.error);
@@ -144,11 +145,16 @@ TEST(WindowsText, FailuresTakeTheCLibrarysNumbersWhereThereIsOne) {
       EXPECT_EQ(std::string(e.what()), "cannot open: " + std::generic_category().message(c.number));
     }
   }
+  // Windows' own words, on the message's one line (FormatMessageW ends them with CR LF).
   SetLastError(ERROR_INVALID_FUNCTION);
   try {
     cli::ThrowLastError("cannot sync");
   } catch (const std::system_error& e) {
-    EXPECT_EQ(e.code(), std::error_code(ERROR_INVALID_FUNCTION, std::system_category()));
+    EXPECT_EQ(e.code().value(), static_cast<int>(ERROR_INVALID_FUNCTION));
+    const std::string what = e.what();
+    EXPECT_TRUE(what.starts_with("cannot sync: ")) << what;
+    EXPECT_GT(what.size(), std::string("cannot sync: ").size()) << what;
+    EXPECT_EQ(what.find_first_of("\r\n"), std::string::npos) << what;
   }
 }
 

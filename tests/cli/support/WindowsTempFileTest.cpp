@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "ChildProcess.h"
 #include "support/Descriptor.h"
+#include "support/RewriteBatch.h"
 #include "support/WindowsFile.h"
 #include "support/WindowsTempFile.h"
 #include "support/WindowsText.h"
@@ -58,14 +61,14 @@ class WindowsTempFile : public ::testing::Test {
     cli::WriteAll(file.Get(), bytes);
   }
   static std::string Read(const std::string& path) {
-    cli::TFileState state;
+    cli::TWindowsFileState state;
     const cli::TFileHandle file(cli::OpenForReading(path, state));
     std::string bytes(4096, '\0');
     bytes.resize(cli::ReadAt(file.Get(), bytes.data(), bytes.size(), 0));
     return bytes;
   }
-  cli::TFileState State() const {
-    cli::TFileState state;
+  cli::TWindowsFileState State() const {
+    cli::TWindowsFileState state;
     const cli::TFileHandle file(cli::OpenForReading(target_, state));
     return state;
   }
@@ -83,8 +86,8 @@ class WindowsTempFile : public ::testing::Test {
     return names;
   }
   // Rewrites the target with "new" through a temporary file.
-  void Rewrite(const cli::TFileState& state) {
-    cli::TWindowsTempFile temp(target_, state);
+  void Rewrite(const cli::TWindowsFileState& state) {
+    cli::TTempFile temp(target_, state);
     cli::WriteAll(temp.Handle(), "new\r\n");
     temp.Sync();
     temp.Replace();
@@ -94,8 +97,36 @@ class WindowsTempFile : public ::testing::Test {
   std::string target_;
 };
 
+// -i's batch: each file flushed, then replaced; one that changed after it
+// was read is reported at its place and left as it was, and the others are
+// replaced all the same.
+TEST_F(WindowsTempFile, ABatchReplacesEachFileAndReportsTheOneThatChanged) {
+  const std::string other = folder_ + "\\other.txt";
+  Write(other, "other\n\n\n");
+  cli::TRewriteBatch batch;
+  for (const std::string& path : {target_, other}) {
+    cli::TWindowsFileState state;
+    cli::TFileHandle(cli::OpenForReading(path, state));
+    EXPECT_FALSE(batch.Holds(state)) << path;
+    auto temp = std::make_unique<cli::TTempFile>(path, state);
+    cli::WriteAll(temp->Handle(), "new\r\n");
+    batch.Add(std::move(temp));
+    EXPECT_TRUE(batch.Holds(state)) << path;
+  }
+  Write(other, "changed meanwhile\n");
+  const std::vector<std::exception_ptr> failures = batch.Commit();
+  ASSERT_EQ(failures.size(), 2U);
+  EXPECT_FALSE(failures[0]);
+  EXPECT_THROW(std::rethrow_exception(failures[1]), cli::TChangedWhileRead);
+  EXPECT_EQ(Read(target_), "new\r\n");
+  EXPECT_EQ(Read(other), "changed meanwhile\n");
+  std::vector<std::string> names = Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"other.txt", "空白.txt"}));
+}
+
 TEST_F(WindowsTempFile, TheNewTextTakesTheFilesPlaceAndNothingIsLeftBeside) {
-  const cli::TFileState before = State();
+  const cli::TWindowsFileState before = State();
   Rewrite(before);
   EXPECT_EQ(Read(target_), "new\r\n");
   EXPECT_EQ(Names(), std::vector<std::string>{"空白.txt"});
@@ -114,7 +145,7 @@ TEST_F(WindowsTempFile, TheFilesAttributesAreKept) {
 TEST_F(WindowsTempFile, ReadOnlyFilesAndHardLinksAreRefusedAsOnLinux) {
   ASSERT_TRUE(SetFileAttributesW(cli::WidePath(target_).c_str(), FILE_ATTRIBUTE_READONLY));
   try {
-    cli::TWindowsTempFile temp(target_, State());
+    cli::TTempFile temp(target_, State());
     ADD_FAILURE() << "a read-only file was taken";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "no permission to write (Permission denied); -i rewrites only files you may write");
@@ -122,7 +153,7 @@ TEST_F(WindowsTempFile, ReadOnlyFilesAndHardLinksAreRefusedAsOnLinux) {
   SetFileAttributesW(cli::WidePath(target_).c_str(), FILE_ATTRIBUTE_NORMAL);
   ASSERT_TRUE(CreateHardLinkW(cli::WidePath(folder_ + "\\link.txt").c_str(), cli::WidePath(target_).c_str(), nullptr));
   try {
-    cli::TWindowsTempFile temp(target_, State());
+    cli::TTempFile temp(target_, State());
     ADD_FAILURE() << "a file of two links was taken";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "has 2 hard links, which rewriting would split; left as it is");
@@ -134,9 +165,9 @@ TEST_F(WindowsTempFile, ReadOnlyFilesAndHardLinksAreRefusedAsOnLinux) {
 // Another program holds the file open without sharing: it stays as it was,
 // under its name, and the temporary file goes.
 TEST_F(WindowsTempFile, AFileHeldWithoutSharingIsLeftAsItWas) {
-  const cli::TFileState before = State();
+  const cli::TWindowsFileState before = State();
   {
-    cli::TWindowsTempFile temp(target_, before);
+    cli::TTempFile temp(target_, before);
     cli::WriteAll(temp.Handle(), "new\r\n");
     clitest::TChildProcess holder(kHoldChild, target_);
     ASSERT_EQ(holder.Read(5), "held\n");
@@ -152,9 +183,9 @@ TEST_F(WindowsTempFile, AFileHeldWithoutSharingIsLeftAsItWas) {
 }
 
 TEST_F(WindowsTempFile, AFileChangedSinceItWasReadIsLeftAsItIsNow) {
-  const cli::TFileState before = State();
+  const cli::TWindowsFileState before = State();
   {
-    cli::TWindowsTempFile temp(target_, before);
+    cli::TTempFile temp(target_, before);
     cli::WriteAll(temp.Handle(), "new\r\n");
     Write(target_, "someone else's\n");
     EXPECT_THROW(temp.Replace(), cli::TChangedWhileRead);
@@ -165,7 +196,7 @@ TEST_F(WindowsTempFile, AFileChangedSinceItWasReadIsLeftAsItIsNow) {
 
 TEST_F(WindowsTempFile, ATemporaryFileNotPutInPlaceIsRemoved) {
   {
-    cli::TWindowsTempFile temp(target_, State());
+    cli::TTempFile temp(target_, State());
     cli::WriteAll(temp.Handle(), "new\r\n");
     EXPECT_EQ(Names().size(), 2U);
     EXPECT_TRUE(temp.Path().starts_with(folder_ + "\\.gapwright-")) << temp.Path();
