@@ -23,10 +23,14 @@ python3 "$here/texts.py" million "$texts/million.txt" "$texts/oneline.txt" 2
 python3 "$here/texts.py" repeat "$texts/crs.txt" 1 '\r\r \r\n\t\rx\r'
 python3 "$here/texts.py" repeat "$texts/lfs.txt" 1 '\n\n\n  \nword\n'
 python3 "$here/texts.py" spaces "$texts/spaces.txt" 3
+# Runs of blank lines of a block (64 units) and more, of every terminator.
+blank_runs='x\r\n'"$(printf '\\r\\n%.0s' {1..50})"'y\n'"$(printf '\\n%.0s' {1..90})"
+blank_runs+="$(printf ' \\t\\r\\n%.0s' {1..30})$(printf '\\r%.0s' {1..70})"'z\r\n'
+python3 "$here/texts.py" repeat "$texts/runs.txt" 1 "$blank_runs"
 printf 'a\r\n\r\n' >"$texts/tiny.txt"
 : >"$texts/empty.txt"
 # The small texts in the other encodings.
-for f in lines3 short million crs lfs; do
+for f in lines3 short million crs lfs runs; do
   { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$texts/$f.txt"; } >"$texts/$f.utf16le"
   { printf '\xfe\xff'; iconv -f UTF-8 -t UTF-16BE "$texts/$f.txt"; } >"$texts/$f.utf16be"
   iconv -f UTF-8 -t CP932 "$texts/$f.txt" >"$texts/$f.cp932" 2>/dev/null || rm -f "$texts/$f.cp932"

@@ -64,6 +64,19 @@ inline std::size_t AfterHighest(std::uint64_t mask, std::size_t base) {
   return base + 64 - static_cast<std::size_t>(std::countl_zero(mask));
 }
 
+// The offset of the last LF or CR in [p, p + n), which holds one.
+inline std::size_t LastLineBreak(const char* p, std::size_t n) {
+#if defined(__GLIBC__)
+  const auto* lf = static_cast<const char*>(memrchr(p, '\n', n));
+  const auto* cr = static_cast<const char*>(memrchr(p, '\r', n));
+  const std::size_t lfAt = lf != nullptr ? static_cast<std::size_t>(lf - p) : 0;
+  const std::size_t crAt = cr != nullptr ? static_cast<std::size_t>(cr - p) : 0;
+  return std::max(lfAt, crAt);
+#else
+  return std::string_view(p, n).find_last_of("\r\n");
+#endif
+}
+
 template <class Units>
 TMaskKind MaskKindOf(const TOperation& op, std::string_view fullWidthSpace) {
   TMaskKind kind;
@@ -169,6 +182,31 @@ inline std::uint64_t TBasicBlankLineStream<Units>::EndsOf(const TUnitMasks& m, s
   return ends;
 }
 
+// A run of blank lines that goes on for a block or more from base, in a
+// text of bytes: passed over by a search for the first marked byte and a
+// count of the line ends before it, cheaper than the blocks' masks. Adds
+// the run's lines to lines, moves lineStart past the last of them and
+// answers the units passed over: never the text's last unit (the end of
+// input decides about a CR there), nor a CR that an LF follows.
+template <class Units>
+std::size_t TBasicBlankLineStream<Units>::SkipBlankBlocks(std::size_t base, std::uint64_t& lines,
+                                                         std::size_t& lineStart) const {
+  if constexpr (Units::kSize != 1) {
+    return 0;
+  } else {
+    const std::size_t left = n_ - base;
+    std::size_t units = std::min(Units::AboveSpace(p_ + base, left), left - 1);
+    if (units < kBlockUnits) return 0;
+    if (p_[base + units - 1] == '\r' && p_[base + units] == '\n') --units;
+    const std::size_t ends = CountLineEnds(p_ + base, units);
+    if (ends == 0) return units;
+    lines += ends;
+    // The last end is the last LF, or a later CR (one that no LF follows).
+    lineStart = base + LastLineBreak(p_ + base, units) + 1;
+    return units;
+  }
+}
+
 // Operations 1 to 5 and `limit`. Per block: a line holds a marked unit
 // (above U+0020) when the addition of the marks to the units that end no
 // line carries into its end; the same addition of the marked ends, moved
@@ -198,6 +236,12 @@ template <bool kPopcnt>
   // compiles the counts with the instruction.
   TUnitMasks masks[kChunkBlocks];
   for (std::size_t base = start.from; base < n;) {
+    if ((markCarry | typeCarry | markedTop) == 0 && groupBlank) {
+      if (const std::size_t units = SkipBlankBlocks(base, groupLines, lineStart); units > 0) {
+        base += units;
+        continue;
+      }
+    }
     std::size_t count = std::min((n - base) / kBlockUnits, kChunkBlocks);
     if (count > 0) {
       MaskBlocks(p_ + base * Units::kSize, count, kind_, masks);

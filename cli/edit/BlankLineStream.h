@@ -60,6 +60,7 @@ class TBasicBlankLineStream final : public TForwardWalk {
   void ForEachBlock(std::size_t from, Block&& block);
   std::uint64_t EndsOf(const TUnitMasks& m, std::size_t base, std::size_t units) const;
   std::size_t WalkRuns(TStart start);
+  std::size_t SkipBlankBlocks(std::size_t base, std::uint64_t& lines, std::size_t& lineStart) const;
   template <bool kPopcnt>
   std::size_t WalkRunsWith(TStart start);
   std::size_t WalkWhitespace(TStart start);

@@ -1,6 +1,9 @@
 #include "encoding/ContentDetection.h"
 
 #include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -11,6 +14,7 @@
 
 #include "encoding/ByteCheck.h"
 #include "encoding/DecodeError.h"
+#include "scan/LineScan.h"
 #include "encoding/JapaneseText.h"
 #include "encoding/Uchardet.h"
 #include "encoding/Utf.h"
@@ -57,6 +61,24 @@ std::size_t FindFirstHigh(std::string_view bytes) {
   return std::string_view::npos;
 }
 
+#if defined(__x86_64__)
+// The start of the first 64 bytes from p that hold NUL or a byte above
+// 0x7F, or the last whole 64 bytes' end: a byte from 0x01 to 0x7F is the
+// one above zero as a signed byte. An ASCII text is searched whole, so this
+// costs what the search for NUL alone did.
+__attribute__((target("avx2"))) std::size_t NulOrHighBlockAvx2(const char* p, std::size_t n) {
+  const __m256i zero = _mm256_setzero_si256();
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+    const __m256i ascii = _mm256_and_si256(_mm256_cmpgt_epi8(low, zero), _mm256_cmpgt_epi8(high, zero));
+    if (_mm256_movemask_epi8(ascii) != -1) break;
+  }
+  return i;
+}
+#endif
+
 std::size_t FindNulOrHigh(std::string_view bytes) {
   const auto load = [&bytes](std::size_t at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
@@ -65,6 +87,9 @@ std::size_t FindNulOrHigh(std::string_view bytes) {
   // High bytes have the sign bit set; a NUL sets it by comparing equal to zero.
   const auto marks = [&](__m128i v) { return _mm_or_si128(v, _mm_cmpeq_epi8(v, zero)); };
   std::size_t i = 0;
+#if defined(__x86_64__)
+  if (VectorWidth() == TVectorWidth::Avx2) i = NulOrHighBlockAvx2(bytes.data(), bytes.size());
+#endif
   for (; i + 64 <= bytes.size(); i += 64) {
     const __m128i any = _mm_or_si128(_mm_or_si128(marks(load(i)), marks(load(i + 16))),
                                      _mm_or_si128(marks(load(i + 32)), marks(load(i + 48))));

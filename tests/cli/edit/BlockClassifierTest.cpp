@@ -85,6 +85,11 @@ TEST_P(BlockClassifier, FixturesAtBlockEdgesCutEverywhere) {
       {"white space before LF or lone CR", "  \n\t\r\xE3\x80\x80\r\r\n"},
       {"controls other than space and tab", "\v\r\n \x0C\r\n\0\r\n"s},
       {"long line of white space", Times("\xE3\x80\x80 ", 40) + "\r\n\r\n"},
+      // Runs of a block or more that the walk passes over by searches, not
+      // masks: their ends at a CR LF, a lone CR, a mark or the text's end.
+      {"long run of CR LF lines", "a\r\n" + Times("\r\n", 70) + "b\r\n" + Times("\r\n", 40)},
+      {"long run of lone CRs, then LF", "a\r" + Times("\r", 90) + "\n\r\rb"},
+      {"blank lines, then a long line of spaces", "a\n\n\n" + std::string(100, ' ') + "x\n"},
   };
   for (const TFixture& f : fixtures) {
     for (const TUnitLayout layout : {TUnitLayout::Bytes, TUnitLayout::Utf16LE, TUnitLayout::Utf16BE}) {

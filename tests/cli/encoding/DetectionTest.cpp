@@ -12,6 +12,7 @@
 #include "encoding/Iconv.h"
 #include "encoding/JapaneseText.h"
 #include "encoding/Uchardet.h"
+#include "scan/LineScan.h"
 
 namespace {
 
@@ -126,24 +127,29 @@ TEST(DetectByContent, WithoutTheLibraryTheErrorSaysWhatToInstallOrGive) {
 }
 
 // The first byte above 0x7F (and, for the joint search, NUL), wherever it
-// falls in the blocks the search takes at once, and none in ASCII.
+// falls in the blocks the search takes at once, and none in ASCII; at every
+// vector width the processor has.
 TEST(FindFirstHigh, FindsTheFirstByteAboveAsciiAnywhere) {
-  for (std::size_t size : {0, 1, 15, 16, 63, 64, 65, 200}) {
-    const std::string ascii(size, 'a');
-    EXPECT_EQ(cli::FindFirstHigh(ascii), std::string_view::npos) << size;
-    EXPECT_EQ(cli::FindNulOrHigh(ascii), std::string_view::npos) << size;
-    for (std::size_t at = 0; at < size; ++at) {
-      for (const char mark : {'\x80', '\xFF', '\0'}) {
-        std::string text = ascii;
-        text[at] = mark;
-        if (at + 1 < size) text[size - 1] = '\xC3';
-        EXPECT_EQ(cli::FindNulOrHigh(text), at) << size << " at " << at;
-        if (mark != '\0') {
-          EXPECT_EQ(cli::FindFirstHigh(text), at) << size << " at " << at;
+  for (const cli::TVectorWidth width : {cli::TVectorWidth::Scalar, cli::TVectorWidth::Sse2, cli::TVectorWidth::Avx2}) {
+    if (cli::UseVectorWidth(width) != width) continue;
+    for (std::size_t size : {0, 1, 15, 16, 63, 64, 65, 200}) {
+      const std::string ascii(size, 'a');
+      EXPECT_EQ(cli::FindFirstHigh(ascii), std::string_view::npos) << size;
+      EXPECT_EQ(cli::FindNulOrHigh(ascii), std::string_view::npos) << size;
+      for (std::size_t at = 0; at < size; ++at) {
+        for (const char mark : {'\x80', '\xFF', '\0'}) {
+          std::string text = ascii;
+          text[at] = mark;
+          if (at + 1 < size) text[size - 1] = '\xC3';
+          EXPECT_EQ(cli::FindNulOrHigh(text), at) << size << " at " << at;
+          if (mark != '\0') {
+            EXPECT_EQ(cli::FindFirstHigh(text), at) << size << " at " << at;
+          }
         }
       }
     }
   }
+  cli::UseVectorWidth(cli::TVectorWidth::Avx2);
 }
 
 }  // namespace
