@@ -91,7 +91,13 @@ void TRewriteBatch::Sync(std::vector<std::exception_ptr>& failures) {
 }
 
 std::string_view InPlaceInWords() {
-  return "Rewrites each file that changes instead of printing it, through a temporary file in the same folder and a rename; permissions and extended attributes stay, set-user-ID and set-group-ID bits go. Files go in batches of up to 256: their new texts reach the disk before any is renamed, and each folder is synced after its renames, so exit 0 means every new text and name is on the disk. Refuses (exit 2, file untouched) anything but a regular file, a file you may not write and a file with more than one hard link.";
+  return
+      "Rewrites each file that changes instead of printing it, through a temporary file in the same"
+      " folder and a rename; permissions and extended attributes stay, set-user-ID and set-group-ID"
+      " bits go. Files go in batches of up to 256: their new texts reach the disk before any is "
+      "renamed, and each folder is synced after its renames, so exit 0 means every new text and "
+      "name is on the disk. Refuses (exit 2, file untouched) anything but a regular file, a file "
+      "you may not write and a file with more than one hard link.";
 }
 
 }  // namespace cli

@@ -47,7 +47,12 @@ void TRewriteBatch::Sync(std::vector<std::exception_ptr>& failures) {
 }
 
 std::string_view InPlaceInWords() {
-  return "Rewrites each file that changes instead of printing it, through a temporary file in the same folder, flushed to the disk and put in the file's place with ReplaceFileW, which keeps its attributes, ACL and alternate data streams; so exit 0 means every new text is on the disk. Refuses (exit 2, file untouched) anything but a regular file, a read-only file, a file another program holds open without sharing and a file with more than one hard link.";
+  return
+      "Rewrites each file that changes instead of printing it, through a temporary file in the same"
+      " folder, flushed to the disk and put in the file's place with ReplaceFileW, which keeps its "
+      "attributes, ACL and alternate data streams; so exit 0 means every new text is on the disk. "
+      "Refuses (exit 2, file untouched) anything but a regular file, a read-only file, a file "
+      "another program holds open without sharing and a file with more than one hard link.";
 }
 
 }  // namespace cli
