@@ -115,6 +115,8 @@ std::vector<std::size_t> StretchStarts(std::string_view bytes, unsigned threads)
 template <class Result, class Check>
 std::vector<std::pair<std::size_t, Result>> CheckStretches(std::string_view bytes, unsigned threads,
                                                            const Check& check) {
+  // One stretch: no pool (its set-up costs more than checking a small file).
+  if (threads <= 1) return {{std::size_t{0}, check(bytes)}};
   const std::vector<std::size_t> starts = StretchStarts(bytes, threads);
   const std::size_t stretches = starts.size() - 1;
   auto stretch = [&](std::size_t i) { return check(bytes.substr(starts[i], starts[i + 1] - starts[i])); };

@@ -254,24 +254,27 @@ std::optional<bool> CheckInOneRead(const TRegion& region, const TFilePlan& plan,
   return changed;
 }
 
-// The whole region in memory (a file of one part read into kept memory).
-bool EditHeld(const TRegion& region, const std::optional<TDetectedEncoding>& known, const TInputOptions& options,
-              TBufferedSink& sink, std::string& detected) {
+// A file of one part, read once into kept memory: its head is read with it.
+std::string_view ReadOnePart(const TRegion& region) {
   const std::size_t size = static_cast<std::size_t>(region.Length());
+  char* const buffer = PartBuffer(size);
+  if (region.ReadAt(0, buffer, size) != size) throw TChangedWhileRead();
+  return std::string_view(buffer, size);
+}
+
+// The whole region in memory: bytes, or else read here (a larger file in
+// another encoding).
+bool EditHeld(const TRegion& region, std::optional<std::string_view> bytes, const std::optional<TDetectedEncoding>& known,
+              const TInputOptions& options, TBufferedSink& sink, std::string& detected) {
   std::unique_ptr<TInputBytes> whole;
-  std::string_view bytes;
-  if (size <= kFileReadSize) {
-    char* const buffer = PartBuffer(size);
-    if (region.ReadAt(0, buffer, size) != size) throw TChangedWhileRead();
-    bytes = std::string_view(buffer, size);
-  } else {
+  if (!bytes) {
     whole = std::make_unique<TInputBytes>(region.fd, region.start, region.end);
     bytes = whole->View();
   }
-  const TDetectedEncoding encoding = EditHeldText(bytes, known, options, sink);
+  const TDetectedEncoding encoding = EditHeldText(*bytes, known, options, sink);
   if (encoding.byContent) detected = EncodingName(encoding.encoding);
   region.CheckUnchanged();
-  return sink.Changed(size);
+  return sink.Changed(bytes->size());
 }
 
 }  // namespace
@@ -281,9 +284,14 @@ bool EditFile(int fd, std::int64_t start, const TFileState& opened, const TInput
   const TRegion region{fd, start, opened.size, opened};
   sink.InputFrom(0);
   sink.ReadAgainThrough([&region](std::uint64_t at, char* into, std::size_t size) { return region.ReadAt(at, into, size); });
+  if (region.Length() <= kFileReadSize) {
+    const std::string_view bytes = ReadOnePart(region);
+    const TFilePlan plan = PlanFile(region, bytes.substr(0, 4), options);
+    return EditHeld(region, bytes, plan.known, options, sink, detected);
+  }
   const std::string head = region.Read(0, 4);
   const TFilePlan plan = PlanFile(region, head, options);
-  if (plan.way == TFileWay::Held) return EditHeld(region, plan.known, options, sink, detected);
+  if (plan.way == TFileWay::Held) return EditHeld(region, std::nullopt, plan.known, options, sink, detected);
   if (const std::optional<bool> changed = CheckInOneRead(region, plan, head, options, detected)) return *changed;
   TChecked checked{};
   if (plan.known) {

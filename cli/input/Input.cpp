@@ -15,9 +15,11 @@ namespace {
 
 // The plan's way of reading: a file whose length is known in parts or held
 // whole (from where standard input stands), anything else as a stream.
-TEdited Edit(int fd, const std::optional<TFileState>& state, const TInputOptions& options, TBufferedSink& sink) {
+TEdited Edit(const TInput& input, const TInputOptions& options, TBufferedSink& sink) {
   TEdited edited;
-  const std::optional<std::int64_t> at = state && SizeKnown(fd, *state) ? PositionOf(fd) : std::nullopt;
+  const int fd = input.Fd();
+  const std::optional<TFileState>& state = input.State();
+  const std::optional<std::int64_t> at = state && SizeKnown(fd, *state) ? input.Position() : std::nullopt;
   if (at && *at < state->size) {
     edited.changed = EditFile(fd, *at, *state, options, sink, edited.detected);
   } else {
@@ -51,10 +53,10 @@ void RefuseOutputAsInput(const TInput& input, const std::optional<TFileState>& o
 TEdited EditToOutput(const TInput& input, const TInputOptions& options) {
   if (options.check) {
     TCheckSink sink;
-    return Edit(input.Fd(), input.State(), options, sink);
+    return Edit(input, options, sink);
   }
   TOutputSink sink;
-  return Edit(input.Fd(), input.State(), options, sink);
+  return Edit(input, options, sink);
 }
 
 std::unique_ptr<TTempFile> EditInPlace(const TRewritableFile& file, const TInputOptions& options) {

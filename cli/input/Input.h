@@ -5,6 +5,7 @@
 // state and the options; the edit then feeds one sink.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,9 @@ class TInput {
   int Fd() const { return fd_; }
   // Its state when opened; nothing when the system cannot tell (read as a stream).
   const std::optional<TFileState>& State() const { return state_; }
+  // Where reading starts: a named file was just opened at its start,
+  // standard input stands where the caller left it (nothing: it cannot seek).
+  std::optional<std::int64_t> Position() const { return owned_.Get() >= 0 ? 0 : PositionOf(fd_); }
 
  private:
   TInput(int fd, std::optional<TFileState> state, int owned) : fd_(fd), state_(state), owned_(owned) {}

@@ -18,7 +18,7 @@ void TBufferedSink::Put(std::string_view piece) {
     Differs(taken_);
   }
   taken_ += piece.size();
-  if (same_ && !TakesUnchanged()) return;
+  if ((same_ && !TakesUnchanged()) || !KeepsOutput()) return;
   if (piece.size() < shortPiece_) return Gather(piece);
   if (pieces_.size() == IOV_MAX) Drain();
   pieces_.push_back({const_cast<char*>(piece.data()), piece.size()});

@@ -81,6 +81,9 @@ class TBufferedSink : public TStreamSink {
   virtual bool TakesUnchanged() const { return false; }
   // The output first differs from the input after its first `same` bytes.
   virtual void Differs(std::uint64_t same) { (void)same; }
+  // Whether the bytes go anywhere: a sink that throws them away is spared
+  // gathering them (and the block's memory).
+  virtual bool KeepsOutput() const { return true; }
 
  private:
   bool SameAsInput(std::string_view piece);
@@ -134,6 +137,7 @@ class TCheckSink final : public TBufferedSink {
 
  protected:
   void Deliver(iovec*, std::size_t) override {}
+  bool KeepsOutput() const override { return false; }
 };
 
 // Appends the output to a string: for edits whose caller wants the text.
