@@ -20,13 +20,6 @@ TIconv::TIconv(const std::string& to, const std::string& from)
 
 TIconv::~TIconv() { iconv_close(handle_); }
 
-std::string TIconv::Convert(std::string_view in) {
-  TConversion result = TryConvert(in);
-  if (result.stoppedAt == std::string_view::npos) return std::move(result.out);
-  throw TConversionError(result.incomplete ? "incomplete character" : "invalid or unconvertible character",
-                         result.stoppedAt);
-}
-
 TConversion TIconv::TryConvert(std::string_view in) {
   iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // initial shift state
   TConversion result;

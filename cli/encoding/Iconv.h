@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace cli {
 
@@ -34,7 +35,12 @@ class TIconv {
   TIconv& operator=(const TIconv&) = delete;
 
   // The whole input converted, shift state closed. Throws TConversionError.
-  std::string Convert(std::string_view in);
+  std::string Convert(std::string_view in) {
+    TConversion result = TryConvert(in);
+    if (result.stoppedAt == std::string_view::npos) return std::move(result.out);
+    throw TConversionError(result.incomplete ? "incomplete character" : "invalid or unconvertible character",
+                           result.stoppedAt);
+  }
   // The same, telling where it stopped instead of throwing.
   TConversion TryConvert(std::string_view in);
 

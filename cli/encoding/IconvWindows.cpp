@@ -264,13 +264,6 @@ TIconv::TIconv(const std::string& to, const std::string& from) {
 
 TIconv::~TIconv() { delete &Converter(handle_); }
 
-std::string TIconv::Convert(std::string_view in) {
-  TConversion result = TryConvert(in);
-  if (result.stoppedAt == std::string_view::npos) return std::move(result.out);
-  throw TConversionError(result.incomplete ? "incomplete character" : "invalid or unconvertible character",
-                         result.stoppedAt);
-}
-
 TConversion TIconv::TryConvert(std::string_view in) {
   const TConverter& converter = Converter(handle_);
   TConversion result;
