@@ -66,6 +66,11 @@ inline std::size_t AfterHighest(std::uint64_t mask, std::size_t base) {
 
 // The offset of the last LF or CR in [p, p + n), which holds one.
 inline std::size_t LastLineBreak(const char* p, std::size_t n) {
+  // A run of blank lines mostly ends in its last bytes: a look at them
+  // spares two searches, one of which would find no LF in lone CRs.
+  for (std::size_t k = n; k > 0 && n - k < 64; --k) {
+    if (p[k - 1] == '\n' || p[k - 1] == '\r') return k - 1;
+  }
 #if defined(__GLIBC__)
   const auto* lf = static_cast<const char*>(memrchr(p, '\n', n));
   const auto* cr = static_cast<const char*>(memrchr(p, '\r', n));
