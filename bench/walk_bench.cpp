@@ -58,7 +58,17 @@ const std::string& Short() {
   return text;
 }
 
-const std::string& TextOf(int which) { return which == 0 ? Mixed() : Short(); }
+// The mixed text as collapse leaves it: what --check of an unchanged text walks.
+const std::string& MixedCollapsed() {
+  static std::string text;
+  if (!text.empty()) return text;
+  cli::TBlankLineStream walk({2, 0});
+  cli::TStringSink sink(text);
+  walk.Feed(Mixed(), true, sink);
+  return text;
+}
+
+const std::string& TextOf(int which) { return which == 0 ? Mixed() : which == 1 ? Short() : MixedCollapsed(); }
 
 bool AtWidth(benchmark::State& state, cli::TVectorWidth width) {
   if (cli::UseVectorWidth(width) == width) return true;
@@ -128,12 +138,15 @@ void Utf8Check(benchmark::State& state) {
   SetBytes(state, text);
 }
 
-// Texts: 0 mixed, 1 short lines. Codes: 2 collapse, 1 delete, 6 empty-whitespace, 0 limit 1.
+// Texts: 0 mixed, 1 short lines, 2 the mixed text collapsed (collapse
+// alone: the walk of --check on a text it leaves). Codes: 2 collapse, 1
+// delete, 6 empty-whitespace, 0 limit 1.
 void Texts(benchmark::internal::Benchmark* b) { b->Arg(0)->Arg(1); }
 void TextsAndCodes(benchmark::internal::Benchmark* b) {
   for (int text : {0, 1}) {
     for (int code : {2, 1, 6, 0}) b->Args({text, code});
   }
+  b->Args({2, 2});
 }
 
 BENCHMARK_CAPTURE(Masks, avx2, cli::TVectorWidth::Avx2)->Apply(Texts);

@@ -43,6 +43,8 @@ class TBasicBlankLineStream final : public TForwardWalk {
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // The walk compiled for the operation op_ holds, not for one given.
+  static constexpr std::uint8_t kAnyCode = 0xFF;
 
   // Where a walk over the text starts: the line in progress there and what
   // its units so far held.
@@ -61,17 +63,25 @@ class TBasicBlankLineStream final : public TForwardWalk {
   std::uint64_t EndsOf(const TUnitMasks& m, std::size_t base, std::size_t units) const;
   std::size_t WalkRuns(TStart start);
   std::size_t SkipBlankBlocks(std::size_t base, std::uint64_t& lines, std::size_t& lineStart) const;
-  template <bool kPopcnt>
+  template <bool kPopcnt, std::uint8_t kCode>
   std::size_t WalkRunsWith(TStart start);
+  template <bool kPopcnt>
+  std::size_t WalkRunsFor(TStart start);
   std::size_t WalkWhitespace(TStart start);
+  void OpenPendingRun(std::size_t& groupStart, bool& groupBlank, std::uint64_t& groupLines, std::size_t at);
+  template <std::uint8_t kCode>
   void Group(std::size_t from, std::size_t to, bool blank, std::uint64_t lines, bool closed);
   bool IsWhiteLine(std::size_t start, std::size_t crAt) const;
   bool IsFullWidthSpaceAt(std::size_t k) const;
   std::size_t PassRest(std::size_t lineStart);
   std::size_t WaitForMore(std::size_t lineStart, std::size_t from, const TStart& start, bool white);
   std::size_t LineEndFrom(std::size_t start) const;
+  template <std::uint8_t kCode = kAnyCode>
   void TakeBlankLines(std::size_t from, std::size_t to, std::uint64_t lines);
-  void CloseRun();
+  template <std::uint8_t kCode = kAnyCode>
+  void CloseRun(std::size_t end = kNone);
+  template <std::uint8_t kCode>
+  std::uint8_t Code() const { return kCode == kAnyCode ? op_.code : kCode; }
   void Pass(std::size_t from, std::size_t to);
   void PutCrLf(std::uint64_t times);
   void PutHeldOut();

@@ -158,6 +158,43 @@ TEST_P(BlockClassifier, RandomTextsInRandomParts) {
   }
 }
 
+// Texts close to what collapse leaves: lines of words, mostly one CR LF
+// line between them, now and then a run that collapse changes (two lines, a
+// line of white space, an LF or a lone CR). The walk passes over blocks of
+// the first kind without looking at each line: a fault there shows here.
+std::string NearlyCollapsedText(std::mt19937& rng) {
+  static const std::string kOdd[] = {"\r\n\r\n", " \r\n", "\n", "\r", "\t\r\n\r\n", "\r\n\n"};
+  auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  std::string text;
+  const std::size_t lines = 1 + pick(120);
+  for (std::size_t i = 0; i < lines; ++i) {
+    const std::size_t length = pick(10) == 0 ? pick(200) : pick(20);
+    for (std::size_t k = 0; k < length; ++k) text += pick(6) == 0 ? ' ' : static_cast<char>('a' + pick(26));
+    text += "\r\n";
+    if (pick(2) == 0) text += pick(25) == 0 ? kOdd[pick(std::size(kOdd))] : "\r\n";
+  }
+  if (pick(2) == 0) text.resize(pick(text.size() + 1));
+  return text;
+}
+
+TEST_P(BlockClassifier, NearlyCollapsedTextsInRandomParts) {
+  std::mt19937 rng(2);
+  for (int i = 0; i < 1500; ++i) {
+    const std::string utf8 = NearlyCollapsedText(rng);
+    for (const TUnitLayout layout : {TUnitLayout::Bytes, TUnitLayout::Utf16LE}) {
+      const std::string text = InLayout(utf8, layout);
+      for (const cli::TOperation& op : {cli::TOperation{2, 0}, cli::TOperation{1, 0}, cli::TOperation{0, 1}}) {
+        const bool letGo = rng() % 2 == 0;
+        const std::size_t most = rng() % 4 == 0 ? 300 : 5000;
+        auto nextPart = [&] { return static_cast<std::size_t>(rng() % (most + 1)); };
+        ExpectReference(op, layout, text, nextPart, letGo,
+                        "text " + std::to_string(i) + ", layout " + std::to_string(static_cast<int>(layout)) +
+                            ", code " + std::to_string(op.code) + " max " + std::to_string(op.max));
+      }
+    }
+  }
+}
+
 // cp932 and EUC-JP go through the same walk with their own U+3000.
 TEST_P(BlockClassifier, OtherFullWidthSpaces) {
   struct TCase {
