@@ -340,7 +340,6 @@ template <bool kPopcnt, std::uint8_t kCode>
   std::uint64_t pending = 0;
   std::size_t pendingAt = 0;
   bool chunkKept = true;  // the last chunk's blocks all kept the pattern
-  bool blockKept = true;  // so did the last block
   const std::size_t n = n_;
   if (start.from > lineStart && !start.marked && !atEnd_) {
     // A long blank line start read on: two searches tell that it grew
@@ -373,10 +372,16 @@ template <bool kPopcnt, std::uint8_t kCode>
       // After a chunk that kept the pattern the next is tried whole, in one
       // tight loop; where it breaks, block by block.
       const std::size_t after = base + count * kBlockUnits;
-      if (chunkKept && topsKnown && !groupBlank && count == kChunkBlocks && after < n) {
-        TKeptBlocks kept{markCarry, typeCarry, markedTop, endsTop, crTop, pending, pendingAt, lineStart};
+      // A run open so far that is one CR LF line after a line with a
+      // marked unit may end up left as it is too: it is taken as pending.
+      const bool openCrLf = groupBlank && groupLines == 1 && run_ == 0 && groupStart != start.lineStart &&
+                            lineStart == groupStart + 2 && At(groupStart) == '\r' && At(groupStart + 1) == '\n';
+      if (chunkKept && topsKnown && (!groupBlank || openCrLf) && count == kChunkBlocks && after < n) {
+        TKeptBlocks kept{markCarry, typeCarry, markedTop, endsTop, crTop, openCrLf ? 1 : pending,
+                         openCrLf ? groupStart : pendingAt, lineStart};
         if (PassKeptBlocks<kPopcnt>(masks, count, At(after) == '\n' ? 1 : 0, base, kept)) {
           TakeKept(kept, markCarry, typeCarry, markedTop, endsTop, crTop, pending, pendingAt, lineStart);
+          groupBlank = false;
           base = after;
           continue;
         }
@@ -396,16 +401,7 @@ template <bool kPopcnt, std::uint8_t kCode>
         continue;
       }
       if constexpr (kCode == opCollapseBlankRuns) {
-        // A block inside a stretch of lines that collapse leaves goes on as
-        // part of it; else what it left open is taken up first.
-        if (blockKept && topsKnown && !groupBlank && base + units < n) {
-          TKeptBlocks kept{markCarry, typeCarry, markedTop, endsTop, crTop, pending, pendingAt, lineStart};
-          if (PassKeptBlocks<kPopcnt>(&m, 1, At(base + units) == '\n' ? 1 : 0, base, kept)) {
-            TakeKept(kept, markCarry, typeCarry, markedTop, endsTop, crTop, pending, pendingAt, lineStart);
-            base += units;
-            continue;
-          }
-        }
+        // What the chunk passed over left open is taken up first.
         if (pending != 0) {
           OpenPendingRun(groupStart, groupBlank, groupLines, pendingAt);
           pending = 0;
@@ -416,15 +412,14 @@ template <bool kPopcnt, std::uint8_t kCode>
       markedTop = markedEnds >> 63;
       std::uint64_t changes = (markedEnds ^ afterMarkedEnds) & ends;
       if constexpr (kCode == opCollapseBlankRuns) {
-        // The next block is tried alone when this one would have kept the
-        // pattern: where blocks rarely do, the try would cost more than it
-        // saves. The try looks at this block's last two units.
+        // The next chunk is tried whole when every block of this one would
+        // have kept the pattern: where blocks rarely do, a try would cost
+        // more than it saves. The try looks at the last block's last units.
         const std::uint64_t crLfLines = m.lf & ((m.cr << 1) | crTop) & ((ends << 2) | endsTop);
-        blockKept = (ends & ~markedEnds & ~(afterMarkedEnds & crLfLines)) == 0;
+        chunkKept = chunkKept && (ends & ~markedEnds & ~(afterMarkedEnds & crLfLines)) == 0;
         endsTop = ends >> 62;
         crTop = m.cr >> 63;
         topsKnown = true;
-        chunkKept = false;
       }
       std::uint64_t counted = 0;
       while (changes != 0) {
