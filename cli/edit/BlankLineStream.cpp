@@ -539,6 +539,8 @@ template <std::uint8_t kCode>
                                                                        std::uint64_t lines, bool closed) {
   if (from == to) return;
   if (Code<kCode>() == opCollapseBlankRuns) {
+    // The usual run: whole between two passed stretches of this text.
+    if (blank && closed && run_ == 0 && from == passTo_ && !(from == 0 && heldOut_ > 0)) return CollapseRun(from, to);
     // One test for the common case, which the processor then predicts.
     const bool oneShortLine = (run_ == 0) & (lines == 1) & (to - from == 2) & blank & closed;
     if (oneShortLine && At(from) == '\r' && At(from + 1) == '\n' && !(from == 0 && heldOut_ > 0)) {
@@ -554,6 +556,26 @@ template <std::uint8_t kCode>
     CloseRun<kCode>(from);
     Pass(from, to);
   }
+}
+
+// collapse: the run of blank lines [from, to), which lines with a marked
+// unit close on both sides, right after the stretch passed on. A run of one
+// CR LF line passes on with it; any other goes as one CR LF, its own last
+// two units where they are one (then they start the next stretch).
+template <class Units>
+[[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::CollapseRun(std::size_t from, std::size_t to) {
+  // A line follows the run: the units read are in the text.
+  const std::size_t tail = to - from >= 2 ? to - 2 : from;
+  const bool endsCrLf = (to - from >= 2) & (At(tail) == '\r') & (At(tail + 1) == '\n');
+  if ((to - from == 2) & endsCrLf) {
+    passTo_ = to;
+    return;
+  }
+  changed_ = true;
+  FlushPass();
+  if (!endsCrLf) PutCrLf(1);
+  passFrom_ = endsCrLf ? tail : to;
+  passTo_ = to;
 }
 
 // The line at lineStart, not complete, holds a marked unit: what came of it

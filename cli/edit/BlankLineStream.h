@@ -69,6 +69,7 @@ class TBasicBlankLineStream final : public TForwardWalk {
   std::size_t WalkRunsFor(TStart start);
   std::size_t WalkWhitespace(TStart start);
   void OpenPendingRun(std::size_t& groupStart, bool& groupBlank, std::uint64_t& groupLines, std::size_t at);
+  void CollapseRun(std::size_t from, std::size_t to);
   template <std::uint8_t kCode>
   void Group(std::size_t from, std::size_t to, bool blank, std::uint64_t lines, bool closed);
   bool IsWhiteLine(std::size_t start, std::size_t crAt) const;
