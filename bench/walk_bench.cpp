@@ -5,7 +5,9 @@
 // before it (simdjson's), to weigh a check fused into the classifier.
 // Texts: 1 MiB of mixed lines (CR LF, about 30% blank, words in Japanese
 // and English) and of short lines (LF, a quarter empty, an eighth spaces or
-// tabs, the rest 3 to 40 bytes). Read bytes per second.
+// tabs, the rest 3 to 40 bytes), and the mixed lines as collapse leaves
+// them. Read bytes per second, and for the walks
+// the time per change of line type (per_change).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -112,6 +114,25 @@ class TBlockSink : public cli::TStreamSink {
   std::string block_;
 };
 
+// Changes of line type (blank: no byte above a space) from one line to the
+// next: what the walk does work for beyond its blocks.
+std::size_t ChangesOf(const std::string& text) {
+  std::size_t changes = 0;
+  bool lastBlank = false, blank = true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n' || c == '\r') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      changes += i > 0 && blank != lastBlank ? 1 : 0;
+      lastBlank = blank;
+      blank = true;
+    } else if (static_cast<unsigned char>(c) > 0x20) {
+      blank = false;
+    }
+  }
+  return changes;
+}
+
 template <class Sink>
 void Walk(benchmark::State& state, cli::TVectorWidth width) {
   const std::string& text = TextOf(static_cast<int>(state.range(0)));
@@ -129,6 +150,10 @@ void Walk(benchmark::State& state, cli::TVectorWidth width) {
     benchmark::DoNotOptimize(sink);
   }
   SetBytes(state, text);
+  // Time a change of line type: the walk's time over the changes it met.
+  state.counters["per_change"] = benchmark::Counter(static_cast<double>(ChangesOf(text)),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
 }
 
 void Utf8Check(benchmark::State& state) {
