@@ -415,8 +415,10 @@ template <bool kPopcnt, std::uint8_t kCode>
         // The next chunk is tried whole when every block of this one would
         // have kept the pattern: where blocks rarely do, a try would cost
         // more than it saves. The try looks at the last block's last units.
-        const std::uint64_t crLfLines = m.lf & ((m.cr << 1) | crTop) & ((ends << 2) | endsTop);
-        chunkKept = chunkKept && (ends & ~markedEnds & ~(afterMarkedEnds & crLfLines)) == 0;
+        if (chunkKept) {
+          const std::uint64_t crLfLines = m.lf & ((m.cr << 1) | crTop) & ((ends << 2) | endsTop);
+          chunkKept = (ends & ~markedEnds & ~(afterMarkedEnds & crLfLines)) == 0;
+        }
         endsTop = ends >> 62;
         crTop = m.cr >> 63;
         topsKnown = true;
