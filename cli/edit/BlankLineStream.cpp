@@ -71,13 +71,6 @@ inline std::size_t AfterHighest(std::uint64_t mask, std::size_t base) {
   return base + 64 - static_cast<std::size_t>(std::countl_zero(mask));
 }
 
-// a when `which`, else b, by masks: a choice the processor cannot predict
-// costs no branch.
-inline std::size_t Either(bool which, std::size_t a, std::size_t b) {
-  const std::size_t all = std::size_t{0} - static_cast<std::size_t>(which);
-  return (a & all) | (b & ~all);
-}
-
 // The offset of the last LF or CR in [p, p + n), which holds one.
 inline std::size_t LastLineBreak(const char* p, std::size_t n) {
   // A run of blank lines mostly ends in its last bytes: a look at them
@@ -374,6 +367,7 @@ template <bool kPopcnt, std::uint8_t kCode>
       const std::size_t after = base + count * kBlockUnits;
       // A run open so far that is one CR LF line after a line with a
       // marked unit may end up left as it is too: it is taken as pending.
+      // (A run open since the walk began may follow a blank line.)
       const bool openCrLf = groupBlank && groupLines == 1 && run_ == 0 && groupStart != start.lineStart &&
                             lineStart == groupStart + 2 && At(groupStart) == '\r' && At(groupStart + 1) == '\n';
       if (chunkKept && topsKnown && (!groupBlank || openCrLf) && count == kChunkBlocks && after < n) {

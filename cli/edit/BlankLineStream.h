@@ -27,7 +27,9 @@ namespace cli {
 // line ends, which lines hold a marked unit and where the line type changes,
 // with a few additions per block and no step per line. Operations 1 to 5
 // and `limit` act per run of blank lines, operation 6 per line that may be
-// white space.
+// white space. collapse passes over whole chunks of blocks that it leaves
+// as they are (blank lines each one CR LF line after a line with a marked
+// unit) with the additions alone.
 template <class Units>
 class TBasicBlankLineStream final : public TForwardWalk {
  public:
