@@ -23,8 +23,8 @@ bool CutAtEnd(std::uint32_t tail) {
 
 bool TUtf8BlockCheck::Whole() const { return !bad && !CutAtEnd(tail); }
 
-void TUtf8BlockCheck::PassAscii() {
-  bad = bad || CutAtEnd(tail);
+void TUtf8BlockCheck::PassBlank(const char* p, std::size_t n) {
+  bad = bad || CutAtEnd(tail) || (refuseNul && n > 0 && std::memchr(p, '\0', n) != nullptr);
   tail = 0;
 }
 
@@ -169,7 +169,7 @@ GW_AVX2 inline void MaskBlock(const TMaskTables& c, __m256i v0, __m256i v1, TUni
   }
 }
 
-template <bool kWhitespace>
+template <bool kWhitespace, bool kRefuseNul>
 GW_AVX2 void MaskAndCheckAvx2(const char* p, std::size_t blocks, const TMaskKind& kind, TUnitMasks* out,
                               TUtf8BlockCheck& check) {
   const TUtf8Tables t;
@@ -181,6 +181,11 @@ GW_AVX2 void MaskAndCheckAvx2(const char* p, std::size_t blocks, const TMaskKind
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
     MaskBlock<kWhitespace>(c, v0, v1, out[b]);
+    if constexpr (kRefuseNul) {
+      // A NUL byte is the fault: it leaves the byte set in error.
+      const __m256i zero = _mm256_setzero_si256();
+      error = _mm256_or_si256(error, _mm256_or_si256(_mm256_cmpeq_epi8(v0, zero), _mm256_cmpeq_epi8(v1, zero)));
+    }
     // ASCII: only a character the block before left cut can be wrong.
     if (_mm256_movemask_epi8(_mm256_or_si256(v0, v1)) == 0) {
       error = _mm256_or_si256(error, cut);
@@ -209,7 +214,9 @@ void MaskBlocksCheckingUtf8(const char* p, std::size_t blocks, const TMaskKind& 
                             TUtf8BlockCheck& check) {
 #ifdef GW_X86
   if (kind.unitSize == 1 && FusedUtf8CheckRuns()) {
-    (kind.whitespace ? MaskAndCheckAvx2<true> : MaskAndCheckAvx2<false>)(p, blocks, kind, out, check);
+    const auto form = kind.whitespace ? (check.refuseNul ? MaskAndCheckAvx2<true, true> : MaskAndCheckAvx2<true, false>)
+                                      : (check.refuseNul ? MaskAndCheckAvx2<false, true> : MaskAndCheckAvx2<false, false>);
+    form(p, blocks, kind, out, check);
     return;
   }
 #endif
@@ -219,8 +226,9 @@ void MaskBlocksCheckingUtf8(const char* p, std::size_t blocks, const TMaskKind& 
 
 TUnitMasks MaskLastUnitsCheckingUtf8(const char* p, std::size_t units, const TMaskKind& kind,
                                      TUtf8BlockCheck& check) {
-  // Padded with NUL, which is ASCII: a character the end cuts shows.
-  char block[kBlockUnits] = {};
+  // Padded with spaces, which are ASCII: a character the end cuts shows.
+  char block[kBlockUnits];
+  std::memset(block, ' ', sizeof block);
   std::memcpy(block, p, units);
   TUnitMasks ignored;
   MaskBlocksCheckingUtf8(block, 1, kind, &ignored, check);

@@ -16,16 +16,18 @@ namespace cli {
 // bytes taken in its top three bytes (zeros before any); bad is set once
 // any byte taken broke a rule of well-formed UTF-8 (those of
 // FindInvalidUtf8: overlongs, surrogates, above U+10FFFF, stray or missing
-// continuation bytes).
+// continuation bytes), or was NUL with refuseNul (as TUtf8Checker's).
 struct TUtf8BlockCheck {
   std::uint32_t tail = 0;
   bool bad = false;
+  bool refuseNul = false;
 
   // Whether everything taken is well formed and ends on a whole character.
   bool Whole() const;
-  // Takes bytes known to be ASCII without looking at them (a search passed
-  // over them): the character before must have ended.
-  void PassAscii();
+  // Takes n bytes at p known to be at or below 0x20 (a search passed over
+  // them), looking at them only for NUL: the character before must have
+  // ended.
+  void PassBlank(const char* p, std::size_t n);
 };
 
 // Whether the fused form runs here: AVX2 is the width in use.

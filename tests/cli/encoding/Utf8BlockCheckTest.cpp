@@ -1,5 +1,6 @@
 // The UTF-8 check fused into the block masks, against the tool's byte-wise
-// check and simdjson's (FindInvalidUtf8): the same verdict on every text,
+// check and simdjson's (FindInvalidUtf8), and against TUtf8Checker's refusal
+// of NUL where it refuses NUL too: the same verdict on every text,
 // wherever a sequence falls in a block or its two 32-byte halves, however
 // the blocks are split between calls; and the masks MaskBlocks makes.
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "encoding/ByteCheck.h"
 #include "encoding/Utf.h"
 #include "scan/BlockMasks.h"
 #include "scan/LineScan.h"
@@ -31,8 +33,10 @@ const cli::TMaskKind kBytes;
 
 // The fused verdict on text, its whole blocks taken `perCall` at a time,
 // the last units as the end.
-bool FusedWhole(const std::string& text, std::size_t perCall, const cli::TMaskKind& kind = kBytes) {
+bool FusedWhole(const std::string& text, std::size_t perCall, bool refuseNul = false) {
+  const cli::TMaskKind& kind = kBytes;
   cli::TUtf8BlockCheck check;
+  check.refuseNul = refuseNul;
   std::vector<cli::TUnitMasks> masks(perCall);
   const std::size_t blocks = text.size() / 64;
   for (std::size_t b = 0; b < blocks; b += perCall) {
@@ -49,6 +53,9 @@ void ExpectSameVerdict(const std::string& text, const std::string& label) {
   ASSERT_EQ(cli::FindInvalidUtf8(text) == cli::kAllValid, valid) << label << " (the references disagree)";
   ASSERT_EQ(FusedWhole(text, 1), valid) << label << ": " << testing::PrintToString(text);
   ASSERT_EQ(FusedWhole(text, 64), valid) << label << ": " << testing::PrintToString(text);
+  const bool validWithoutNul = cli::TUtf8Checker(true).Check(text, true).bad == cli::kAllValid;
+  ASSERT_EQ(FusedWhole(text, 1, true), validWithoutNul) << label << " (NUL refused): " << testing::PrintToString(text);
+  ASSERT_EQ(FusedWhole(text, 64, true), validWithoutNul) << label << " (NUL refused): " << testing::PrintToString(text);
 }
 
 struct TSequence {
@@ -67,6 +74,7 @@ const TSequence kSequences[] = {
     {"first four-byte", "\xF0\x90\x80\x80"},
     {"largest code point", "\xF4\x8F\xBF\xBF"},
     {"U+3000", "\xE3\x80\x80"},
+    {"NUL", std::string(1, '\0')},
     {"overlong C0", "\xC0\x80"},
     {"overlong C1", "\xC1\xBF"},
     {"overlong three-byte", "\xE0\x9F\xBF"},
@@ -108,8 +116,8 @@ TEST_F(FusedUtf8Check, AgreesOnEverySequenceAtEveryOffset) {
   }
 }
 
-// Random texts from characters of every length, most with one byte
-// changed, one inserted or the last one lost.
+// Random texts from characters of every length, some holding NUL, most
+// with one byte changed, one inserted or the last one lost.
 TEST_F(FusedUtf8Check, AgreesOnRandomTexts) {
   const std::string pieces[] = {"a", " ", "\n", "\xC3\xA9", "\xE3\x80\x80", "\xE7\xA9\xBA", "\xF0\x9F\x98\x80",
                                 "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF", "\xEE\x80\x80", "\xDF\xBF", "\xE0\xA0\x80"};
@@ -120,6 +128,7 @@ TEST_F(FusedUtf8Check, AgreesOnRandomTexts) {
     for (std::size_t j = pick(120); j > 0; --j) text += pieces[pick(std::size(pieces))];
     // Long ASCII stretches: whole ASCII blocks between others.
     if (pick(4) == 0) text.insert(pick(text.size() + 1), 64 + pick(130), 'x');
+    if (pick(4) == 0) text.insert(pick(text.size() + 1), 1, '\0');
     switch (pick(4)) {
       case 1:
         if (!text.empty()) text[pick(text.size())] = static_cast<char>(rng());
@@ -157,35 +166,38 @@ TEST_F(FusedUtf8Check, CarriesACharacterAcrossCalls) {
   for (std::size_t perCall = 1; perCall <= 9; ++perCall) EXPECT_FALSE(FusedWhole(broken, perCall)) << perCall;
 }
 
-// Bytes a search passed over as ASCII end the character before them.
-TEST_F(FusedUtf8Check, AsciiPassedOverEndsACharacter) {
+// Blank bytes a search passed over end the character before them, and
+// hold no NUL where NUL is refused.
+TEST_F(FusedUtf8Check, BlankBytesPassedOverEndACharacter) {
   struct TCase {
     const char* label;
     std::string before;  // one block
+    std::string blank;   // passed over
+    bool refuseNul;
     bool whole;
   };
+  const std::string nul = " \n"s + '\0' + "\t";
   const TCase cases[] = {
-      {"ends on ASCII", std::string(61, 'a') + "\xE3\x81\x82", true},
-      {"ends on a whole character", std::string(60, 'a') + "\xF0\x9F\x98\x80", true},
-      {"ends inside a two-byte", std::string(63, 'a') + "\xC3", false},
-      {"ends inside a three-byte", std::string(62, 'a') + "\xE3\x81", false},
-      {"ends inside a four-byte", std::string(61, 'a') + "\xF0\x9F\x98", false},
+      {"ends on ASCII", std::string(61, 'a') + "\xE3\x81\x82", "\n\n", false, true},
+      {"ends on a whole character", std::string(60, 'a') + "\xF0\x9F\x98\x80", "\r\n", false, true},
+      {"ends inside a two-byte", std::string(63, 'a') + "\xC3", "\n", false, false},
+      {"ends inside a three-byte", std::string(62, 'a') + "\xE3\x81", "\n", false, false},
+      {"ends inside a four-byte", std::string(61, 'a') + "\xF0\x9F\x98", "\n", false, false},
+      {"stray continuation before", "\x80" + std::string(63, 'a'), "\n", false, false},
+      {"NUL passed over", std::string(64, 'a'), nul, false, true},
+      {"NUL passed over, refused", std::string(64, 'a'), nul, true, false},
+      {"no NUL passed over, refused", std::string(64, 'a'), " \n\x1F", true, true},
   };
   cli::TUnitMasks masks[2];
   const std::string after = "\xE3\x81\x82" + std::string(61, 'b');
   for (const TCase& c : cases) {
     cli::TUtf8BlockCheck check;
+    check.refuseNul = c.refuseNul;
     cli::MaskBlocksCheckingUtf8(c.before.data(), 1, kBytes, masks, check);
-    check.PassAscii();
+    check.PassBlank(c.blank.data(), c.blank.size());
     cli::MaskBlocksCheckingUtf8(after.data(), 1, kBytes, masks + 1, check);
     EXPECT_EQ(check.Whole(), c.whole) << c.label;
   }
-  // A fault found before the pass stays found.
-  cli::TUtf8BlockCheck check;
-  const std::string stray = "\x80" + std::string(63, 'a');
-  cli::MaskBlocksCheckingUtf8(stray.data(), 1, kBytes, masks, check);
-  check.PassAscii();
-  EXPECT_FALSE(check.Whole());
 }
 
 // The masks are MaskBlocks' own, for both kinds of mask on bytes, at every
