@@ -180,7 +180,8 @@ void CheckThenMasksWith(benchmark::State& state, const TText* text, bool read, V
 
 void CheckThenMasks(benchmark::State& state, const TText* text, bool read) {
   state.SetLabel(simdjson::get_active_implementation()->name());
-  CheckThenMasksWith(state, text, read, [](std::string_view part) { return simdjson::validate_utf8(part.data(), part.size()); });
+  CheckThenMasksWith(state, text, read,
+                     [](std::string_view part) { return simdjson::validate_utf8(part.data(), part.size()); });
 }
 
 void CheckThenMasksAvx2(benchmark::State& state, const TText* text, bool read) {
@@ -189,7 +190,8 @@ void CheckThenMasksAvx2(benchmark::State& state, const TText* text, bool read) {
     state.SkipWithError("simdjson's AVX2 kernel is not here");
     return;
   }
-  CheckThenMasksWith(state, text, read, [haswell](std::string_view part) { return haswell->validate_utf8(part.data(), part.size()); });
+  CheckThenMasksWith(state, text, read,
+                     [haswell](std::string_view part) { return haswell->validate_utf8(part.data(), part.size()); });
 }
 
 void Fused(benchmark::State& state, const TText* text, bool read) {

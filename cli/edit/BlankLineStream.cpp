@@ -177,7 +177,8 @@ template <class Units>
   const char* const p = p_ + base * Units::kSize;
   const std::size_t count = std::min((n_ - base) / kBlockUnits, kChunkBlocks);
   if (count == 0) {
-    masks[0] = utf8_ != nullptr ? MaskLastUnitsCheckingUtf8(p, n_ - base, kind_, *utf8_) : MaskUnits(p, n_ - base, kind_);
+    masks[0] = utf8_ != nullptr ? MaskLastUnitsCheckingUtf8(p, n_ - base, kind_, *utf8_)
+                                : MaskUnits(p, n_ - base, kind_);
     return 1;
   }
   if (utf8_ != nullptr) {

@@ -214,8 +214,10 @@ void MaskBlocksCheckingUtf8(const char* p, std::size_t blocks, const TMaskKind& 
                             TUtf8BlockCheck& check) {
 #ifdef GW_X86
   if (kind.unitSize == 1 && FusedUtf8CheckRuns()) {
-    const auto form = kind.whitespace ? (check.refuseNul ? MaskAndCheckAvx2<true, true> : MaskAndCheckAvx2<true, false>)
-                                      : (check.refuseNul ? MaskAndCheckAvx2<false, true> : MaskAndCheckAvx2<false, false>);
+    using TForm = void (*)(const char*, std::size_t, const TMaskKind&, TUnitMasks*, TUtf8BlockCheck&);
+    const TForm forms[2][2] = {{MaskAndCheckAvx2<false, false>, MaskAndCheckAvx2<false, true>},
+                               {MaskAndCheckAvx2<true, false>, MaskAndCheckAvx2<true, true>}};
+    const TForm form = forms[kind.whitespace ? 1 : 0][check.refuseNul ? 1 : 0];
     form(p, blocks, kind, out, check);
     return;
   }

@@ -116,7 +116,7 @@ TEST(ToolCheck, OneReadOfAFileInPartsAnswersAsTheEditDoes) {
       const auto edit = RunTool(args);
       args.insert(args.begin() + 1, "--check");
       for (const char* width : {"avx2", "sse2"}) {
-        clitest::TToolLaunch launch{args};
+        clitest::TToolLaunch launch{args, {}};
         launch.environment = {std::string("GAPWRIGHT_VECTOR_WIDTH=") + width};
         const auto check = RunTool(launch);
         const std::string label = std::string(c.label) + " (" + std::to_string(size) + " bytes, " + width + ")";
