@@ -16,6 +16,7 @@
 #include "input/InputBytes.h"
 #include "input/StreamEditor.h"
 #include "lines/LineRangeWalk.h"
+#include "scan/Utf8BlockCheck.h"
 #include "support/Descriptor.h"
 #include "support/Threads.h"
 
@@ -200,18 +201,22 @@ void EditParts(const TRegion& region, std::uint64_t bodyStart, TStreamEditor& ed
 }
 
 // The walk of --check over the parts from starts, on a check sink of its
-// own, while checks[k] takes part k; whether the text changed.
+// own, while checks[k] takes part k, unless the walk found it well-formed
+// UTF-8 on its way (utf8Along); whether the text changed.
 template <class Checks>
 bool WalkAndCheck(const TRegion& region, const std::vector<off_t>& starts, std::string_view head, std::size_t bodyStart,
-                  const TOperation& op, std::string_view fullWidthSpace, unsigned threads, std::vector<Checks>& checks) {
+                  const TOperation& op, std::string_view fullWidthSpace, unsigned threads, std::vector<Checks>& checks,
+                  bool utf8Along) {
   TCheckSink sink;
   sink.ReadAgainThrough([&region](std::uint64_t at, char* into, std::size_t size) { return region.ReadAt(at, into, size); });
   sink.Against(0, head);
   sink.Put(head.substr(0, bodyStart));
   sink.Flush();
   sink.InputFrom(static_cast<std::uint64_t>(region.start));
-  CheckAndEditInParts(region.fd, starts, region.end, op, fullWidthSpace, sink, threads,
-                      [&checks](std::size_t k, std::uint64_t at, std::string_view bytes) { checks[k].Take(at, bytes, true); });
+  const TPartCheck check = [&checks](std::size_t k, std::uint64_t at, std::string_view bytes, bool wellFormed) {
+    if (!wellFormed) checks[k].Take(at, bytes, true);
+  };
+  CheckAndEditInParts(region.fd, starts, region.end, op, fullWidthSpace, sink, threads, check, {}, utf8Along);
   region.CheckUnchanged();
   return sink.Changed(region.Length());
 }
@@ -231,9 +236,19 @@ std::optional<bool> CheckInOneRead(const TRegion& region, const TFilePlan& plan,
   if (!EvenParts(starts, region.end)) return std::nullopt;
   const std::size_t bodyStart = plan.known ? plan.known->bomSize : 0;
   const std::string_view fullWidthSpace = FullWidthSpaceOf(kind);
+  // UTF-8 is checked on the walk's own loads where that runs: a part the
+  // walk finds well formed is not read a second time.
+  const bool utf8Along = kind == TEncodingKind::Utf8 && FusedUtf8CheckRuns();
   if (!plan.known) {
     std::vector<TContentChecks> checks(starts.size());
-    const bool changed = WalkAndCheck(region, starts, head, bodyStart, options.op, fullWidthSpace, plan.threads, checks);
+    const bool changed =
+        WalkAndCheck(region, starts, head, bodyStart, options.op, fullWidthSpace, plan.threads, checks, utf8Along);
+    // A part found well formed on the walk tells nothing of cp932 or EUC-JP:
+    // a NUL or a UTF-8 fault elsewhere leaves the decision to the two reads.
+    const auto fault = [](const TContentChecks& part) {
+      return part.Faults().nul != TRunningChecks::kNone || part.Faults().utf8 != TRunningChecks::kNone;
+    };
+    if (utf8Along && std::any_of(checks.begin(), checks.end(), fault)) return std::nullopt;
     const TDetectedEncoding encoding = DecideInParts(region, checks);
     if (encoding.encoding.kind != kind || encoding.guessed) return std::nullopt;
     if (encoding.byContent) detected = EncodingName(encoding.encoding);
@@ -247,7 +262,8 @@ std::optional<bool> CheckInOneRead(const TRegion& region, const TFilePlan& plan,
                                                                : utf8;
   std::vector<TRunningChecks> checks(starts.size());
   for (TRunningChecks& part : checks) part.Add(checker);
-  const bool changed = WalkAndCheck(region, starts, head, bodyStart, options.op, fullWidthSpace, plan.threads, checks);
+  const bool changed =
+      WalkAndCheck(region, starts, head, bodyStart, options.op, fullWidthSpace, plan.threads, checks, utf8Along);
   for (const TRunningChecks& part : checks) {
     if (part.Fault(0) != TRunningChecks::kNone) return std::nullopt;
   }

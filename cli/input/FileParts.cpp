@@ -9,6 +9,7 @@
 
 #include "edit/BlankLineStream.h"
 #include "encoding/ContentDetection.h"
+#include "scan/Utf8BlockCheck.h"
 #include "support/Descriptor.h"
 #include "support/WorkerPool.h"
 
@@ -89,9 +90,11 @@ class TPieceList : public TStreamSink {
 };
 
 // Reads the part [begin, end), hands its bytes to check (when given) and,
-// while `walk`, edits them.
+// while `walk`, edits them; with utf8Along the walk checks them as UTF-8 on
+// its way, and check sees them after it.
 TEditedPart EditPart(int fd, off_t begin, off_t end, bool last, const TOperation& op, std::string_view fullWidthSpace,
-                     TMemoryPool& pool, const TPartCheck* check = nullptr, std::size_t k = 0, bool walk = true) {
+                     TMemoryPool& pool, const TPartCheck* check = nullptr, std::size_t k = 0, bool walk = true,
+                     bool utf8Along = false) {
   std::unique_ptr<TPartMemory> memory = pool.Get();
   const auto size = static_cast<std::size_t>(end - begin);
   if (memory->capacity < size) {
@@ -101,11 +104,16 @@ TEditedPart EditPart(int fd, off_t begin, off_t end, bool last, const TOperation
   }
   if (ReadAt(fd, memory->bytes, size, begin) != size) throw TChangedWhileRead();
   const std::string_view bytes(memory->bytes, size);
-  if (check != nullptr) (*check)(k, static_cast<std::uint64_t>(begin), bytes);
+  const bool along = check != nullptr && walk && utf8Along && FusedUtf8CheckRuns();
+  if (check != nullptr && !along) (*check)(k, static_cast<std::uint64_t>(begin), bytes, false);
   if (!walk) return TEditedPart(pool, std::move(memory), begin, 0);
   TBlankLineStream walker(op, fullWidthSpace);
+  TUtf8BlockCheck utf8;
+  utf8.refuseNul = true;
+  if (along) walker.CheckUtf8Along(utf8);
   TPieceList pieces(memory->pieces);
   const std::size_t used = walker.Feed(bytes, last, pieces);
+  if (along) (*check)(k, static_cast<std::uint64_t>(begin), bytes, utf8.Whole());
   // A cut leaves nothing over: the walk uses every part whole.
   if (used != size) throw std::logic_error("a part was not edited whole");
   return TEditedPart(pool, std::move(memory), begin, size);
@@ -199,7 +207,7 @@ namespace {
 // EditInParts, and with check the single read of --check (CheckAndEditInParts).
 void EditPartsOnThreads(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op,
                         std::string_view fullWidthSpace, TBufferedSink& sink, unsigned threads, TPartSizes sizes,
-                        const TPartCheck* check) {
+                        const TPartCheck* check, bool utf8Along) {
   threads = std::max(threads, 1U);
   // Parts in flight: per thread one edited and `ahead` waiting, and the one
   // being written. A part longer than a slot (no cut in a window) takes
@@ -221,8 +229,8 @@ void EditPartsOnThreads(int fd, const std::vector<off_t>& starts, off_t end, con
     // Once the sink wants no more, parts are still read for the check, not edited.
     const bool walk = sink.GoOn();
     if (!walk && check == nullptr) return;  // the parts not started are dropped
-    work.Add([fd, begin = starts[k], partEnd, last, &op, fullWidthSpace, &pool, check, k, walk] {
-      return EditPart(fd, begin, partEnd, last, op, fullWidthSpace, pool, check, k, walk);
+    work.Add([fd, begin = starts[k], partEnd, last, &op, fullWidthSpace, &pool, check, k, walk, utf8Along] {
+      return EditPart(fd, begin, partEnd, last, op, fullWidthSpace, pool, check, k, walk, utf8Along);
     });
     while (work.Waiting() > threads * (kAhead + 1)) take();
   }
@@ -233,13 +241,13 @@ void EditPartsOnThreads(int fd, const std::vector<off_t>& starts, off_t end, con
 
 void EditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op,
                  std::string_view fullWidthSpace, TBufferedSink& sink, unsigned threads, TPartSizes sizes) {
-  EditPartsOnThreads(fd, starts, end, op, fullWidthSpace, sink, threads, sizes, nullptr);
+  EditPartsOnThreads(fd, starts, end, op, fullWidthSpace, sink, threads, sizes, nullptr, false);
 }
 
 void CheckAndEditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op,
                          std::string_view fullWidthSpace, TBufferedSink& sink, unsigned threads,
-                         const TPartCheck& check, TPartSizes sizes) {
-  EditPartsOnThreads(fd, starts, end, op, fullWidthSpace, sink, threads, sizes, &check);
+                         const TPartCheck& check, TPartSizes sizes, bool utf8Along) {
+  EditPartsOnThreads(fd, starts, end, op, fullWidthSpace, sink, threads, sizes, &check, utf8Along);
 }
 
 }  // namespace cli

@@ -131,14 +131,17 @@ void EditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOpe
                  std::string_view fullWidthSpace, TBufferedSink& sink, unsigned threads, TPartSizes sizes = {});
 
 // Sees the bytes of part k (from starts[k], at offset `at`) once read, on
-// the thread that read them.
-using TPartCheck = std::function<void(std::size_t k, std::uint64_t at, std::string_view bytes)>;
+// the thread that read them. wellFormed: the walk found them well-formed
+// UTF-8 without NUL on its way (utf8Along below); nothing is left to check.
+using TPartCheck = std::function<void(std::size_t k, std::uint64_t at, std::string_view bytes, bool wellFormed)>;
 
 // --check's single read: as EditInParts, and every part is handed to check,
 // even after the sink wants no more (a fault after the first change still
-// counts); parts read after that are not edited.
+// counts); parts read after that are not edited. With utf8Along, where
+// FusedUtf8CheckRuns(), the walk of a part checks its UTF-8 too, and check
+// sees the part after the walk.
 void CheckAndEditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op,
                          std::string_view fullWidthSpace, TBufferedSink& sink, unsigned threads,
-                         const TPartCheck& check, TPartSizes sizes = {});
+                         const TPartCheck& check, TPartSizes sizes = {}, bool utf8Along = false);
 
 }  // namespace cli
