@@ -399,6 +399,7 @@ std::optional<bool> CheckInParts(int fd, off_t from, off_t end, const TOperation
   };
   TOrderedPool<void> pool(threads - 1);
   for (unsigned t = 1; t < threads; ++t) pool.Add(share);
+  pool.Close();
   share();
   while (pool.Waiting() > 0) pool.TakeOldest();
   if (run.uneven) return std::nullopt;
