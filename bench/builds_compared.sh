@@ -2,6 +2,7 @@
 # Two builds of gapwright on every way an input goes through the tool, taken
 # in turn.
 #   bench/builds_compared.sh OLD NEW [pairs] [size-in-MB]
+#   bench/builds_compared.sh table OLD NEW [pairs]
 # OLD and NEW are gapwright binaries: say an older commit's Release build
 # against this tree's (bench/cli_vs_peers.sh builds one in build/release).
 # Generates a UTF-8 text of size-in-MB (default 100) with CR LF terminators
@@ -13,9 +14,17 @@
 # output goes to a file on the disk), and the script prints the median wall
 # time of each and, over the pairs, the median of NEW/OLD for wall time and
 # for CPU time (user + system). A ratio above 1 is NEW slower.
+# With `table`, the paths are the gapwright commands of the table of goals
+# (bench/cli_vs_peers.sh table) on its texts: each row's gapwright side,
+# and its other side too where that is gapwright.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-[ $# -ge 2 ] || { sed -n '2,15p' "$0" >&2; exit 2; }
+table=false
+if [ "${1:-}" = table ]; then
+  table=true
+  shift
+fi
+[ $# -ge 2 ] || { sed -n '2,19p' "$0" >&2; exit 2; }
 old=$(readlink -f "$1")
 new=$(readlink -f "$2")
 pairs=${3:-7}
@@ -24,6 +33,41 @@ command -v hyperfine >/dev/null || { echo "needs hyperfine: apt-get install hype
 work=$(mktemp -d "${TMPDIR:-/tmp}/builds_compared.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
+if $table; then
+  echo "== generating the table's texts in $work" >&2
+  python3 "$root/bench/texts.py" lines "$work/crlf50.txt" 50
+  tr -d '\r' <"$work/crlf50.txt" >"$work/f50.txt"
+  { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$work/f50.txt"; } >"$work/f50.u16le"
+  iconv -f UTF-8 -t CP932 "$work/f50.txt" >"$work/f50.cp932"
+  head -c 20000 "$work/f50.cp932" | sed '$d' >"$work/small.cp932"
+  python3 "$root/bench/texts.py" files "$work/many"
+  python3 "$root/bench/texts.py" repeat "$work/empty20.txt" 20 '\r\n'
+  python3 "$root/bench/texts.py" repeat "$work/crs20.txt" 20 '\r'
+  python3 "$root/bench/texts.py" spaces "$work/spaces.txt" 256
+  "$old" collapse "$work/f50.txt" >"$work/tidy50.txt"
+  # The rewrites work on copies: OUT names a folder here.
+  paths=(
+    "2,000 files: collapse -i#TOOL collapse -i OUT/*#rm -rf OUT && cp -r $work/many OUT && sync"
+    "2,000 files: collapse --check#TOOL collapse --check $work/many/* >/dev/null; true#"
+    "50 x --version#for i in \$(seq 50); do TOOL --version; done >/dev/null#"
+    "one core, 50 MB (LF) to a file#taskset -c 0 TOOL collapse $work/f50.txt >OUT.txt#"
+    "tidy 50 MB: collapse -i#TOOL collapse -i OUT/t.txt#rm -rf OUT && mkdir OUT && cp $work/tidy50.txt OUT/t.txt && sync"
+    "tidy 50 MB: collapse --check#TOOL collapse --check $work/tidy50.txt >/dev/null; true#"
+    "UTF-16LE 50 MB#TOOL collapse $work/f50.u16le >OUT.txt#"
+    "UTF-8 50 MB#TOOL collapse $work/f50.txt >OUT.txt#"
+    "cp932 38 MB detected#TOOL collapse $work/f50.cp932 >OUT.txt#"
+    "cp932 38 MB given#TOOL collapse --encoding cp932 $work/f50.cp932 >OUT.txt#"
+    "cp932 20 KB detected#TOOL collapse $work/small.cp932 >OUT.txt#"
+    "cp932 20 KB given#TOOL collapse --encoding cp932 $work/small.cp932 >OUT.txt#"
+    "pipe: --lines 1000:2000#cat $work/f50.txt | TOOL collapse --lines 1000:2000 >OUT.txt#"
+    "pipe: the whole run#cat $work/f50.txt | TOOL collapse >OUT.txt#"
+    "empty CR LF: --lines 1:N#TOOL collapse --lines 1:10000000 $work/empty20.txt >OUT.txt#"
+    "empty CR LF: whole#TOOL collapse $work/empty20.txt >OUT.txt#"
+    "lone CRs: --lines 1:N#TOOL collapse --lines 1:20000000 $work/crs20.txt >OUT.txt#"
+    "lone CRs: whole#TOOL collapse $work/crs20.txt >OUT.txt#"
+    "256 MiB line of spaces#TOOL collapse $work/spaces.txt >OUT.txt#"
+  )
+else
 echo "== generating the texts in $work" >&2
 python3 "$root/bench/texts.py" lines "$work/text.txt" "$size_mb"
 python3 "$root/bench/texts.py" million "$work/million.txt"
@@ -55,6 +99,7 @@ paths=(
   "empty lines, double#TOOL double $work/blank.txt >OUT#"
   "empty lines, pipe#cat $work/blank.txt | TOOL collapse >OUT#"
 )
+fi
 
 # One pair: hyperfine runs both commands once, FIRST before SECOND, and
 # prints "wall-old cpu-old wall-new cpu-new".

@@ -31,7 +31,7 @@ bool TBufferedSink::SameAsInput(std::string_view piece) {
     const char* at = input_.data() + (taken_ - inputAt_);
     return at == piece.data() || std::memcmp(at, piece.data(), piece.size()) == 0;
   }
-  if (!readAt_) return false;
+  if (!readAt_ || !ReadsAgainToCompare()) return false;
   scratch_.resize(std::min<std::size_t>(piece.size(), std::size_t{1} << 20));
   for (std::size_t done = 0; done < piece.size();) {
     const std::size_t size = std::min(piece.size() - done, scratch_.size());

@@ -84,6 +84,9 @@ class TBufferedSink : public TStreamSink {
   // Whether the bytes go anywhere: a sink that throws them away is spared
   // gathering them (and the block's memory).
   virtual bool KeepsOutput() const { return true; }
+  // Whether output beyond the input shown is compared with the input read
+  // again; else it counts as different.
+  virtual bool ReadsAgainToCompare() const { return true; }
 
  private:
   bool SameAsInput(std::string_view piece);
@@ -115,7 +118,9 @@ void WriteOutput(std::string_view bytes);
 
 // Standard output: every piece, one writev a flush. Short pieces are copied
 // into the block: the kernel copies many short pieces into a file far slower
-// than the same bytes in one (bench/cli_vs_peers.sh, one core).
+// than the same bytes in one (bench/cli_vs_peers.sh, one core). Whether the
+// text changed is asked of --check and -i only, so a long blank line start
+// read again for output is not read a third time to compare it.
 class TOutputSink final : public TBufferedSink {
  public:
   bool Written() const override { return written_; }
@@ -123,6 +128,7 @@ class TOutputSink final : public TBufferedSink {
  protected:
   void Deliver(iovec* pieces, std::size_t count) override;
   bool TakesUnchanged() const override { return true; }
+  bool ReadsAgainToCompare() const override { return false; }
 
  private:
   bool written_ = false;

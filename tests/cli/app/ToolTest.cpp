@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,26 @@ TEST(ToolFiles, InPlaceOnATidyFileReadsItAsACheckDoes) {
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << c.label;
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << c.label;
   }
+}
+
+// A blank line start too long to hold is let go of and read again when the
+// line turns out to hold more: three reads of it in all (the check, the
+// edit, the read again), not a fourth to compare it with itself.
+TEST(ToolFiles, ALongBlankLineStartIsReadThreeTimesAtMost) {
+  const std::string text = std::string(std::size_t{3} << 20, ' ') + "x\r\n\r\n\r\nend\r\n";
+  TTempDir dir;
+  const std::string file = dir.File("spaces.txt"), count = dir.File("reads"), out = dir.File("out.txt");
+  WriteBytes(file, text);
+  clitest::TToolLaunch launch;
+  launch.args = {"collapse", file};
+  launch.environment = {"LD_PRELOAD=" GAPWRIGHT_COUNT_READS, "GAPWRIGHT_TEST_READ_COUNT=" + count};
+  const auto result = RunTool(launch);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, std::string(std::size_t{3} << 20, ' ') + "x\r\n\r\nend\r\n");
+  std::istringstream counted(ReadBytes(count));
+  long calls = 0, bytes = 0;
+  counted >> calls >> bytes;
+  EXPECT_LE(bytes, 3 * static_cast<long>(text.size()) + (1L << 16));
 }
 
 TEST(ToolFiles, InPlaceThroughASymbolicLinkKeepsTheLink) {
