@@ -302,12 +302,60 @@ std::optional<off_t> ReadCut(const TCheckRun& run, TBlockBuffer& buffer, off_t a
   return std::nullopt;
 }
 
+// Reads on in the part whose next cut is looked for at `next`: a block, or
+// at `next` the window there (`next` then moves on a part). The part's end
+// once known.
+std::optional<off_t> ReadOn(const TCheckRun& run, TBlockBuffer& buffer, off_t& next) {
+  const off_t held = buffer.End();
+  if (held >= run.end) return run.end;
+  if (held == next) {
+    const std::optional<off_t> cut = ReadCut(run, buffer, next);
+    next += static_cast<off_t>(run.sizes.part);
+    return cut;
+  }
+  buffer.Read(run.fd, static_cast<std::size_t>(std::min({static_cast<off_t>(run.block), next - held, run.end - held})));
+  return std::nullopt;
+}
+
+// The walk of one part from `start`, its pieces compared with the part as
+// they come; it stops at the part's first change.
+class TPartWalk {
+ public:
+  TPartWalk(const TCheckRun& run, off_t start) : walk_(run.op, run.fullWidthSpace), start_(start), walked_(start) {
+    sink_.InputFrom(static_cast<std::uint64_t>(start));
+    // A piece beyond what is held (the output ahead of or behind the input)
+    // is compared with the file.
+    sink_.ReadAgainThrough([fd = run.fd, start, end = run.end](std::uint64_t at, char* into, std::size_t size) {
+      const off_t from = start + static_cast<off_t>(at);
+      if (from >= end) return std::size_t{0};
+      return ReadAt(fd, into, static_cast<std::size_t>(std::min<off_t>(end - from, static_cast<off_t>(size))), from);
+    });
+  }
+  // The walk needs the bytes from here on.
+  off_t Walked() const { return walked_; }
+  // Walks the held bytes up to upTo, the part's end with last (the text's
+  // with atEnd); whether the part changed.
+  bool Take(const TBlockBuffer& buffer, off_t upTo, bool last, bool atEnd) {
+    const std::string_view text = buffer.Bytes(walked_, upTo);
+    sink_.Against(static_cast<std::uint64_t>(walked_), text);
+    walked_ += static_cast<off_t>(walk_.Feed(text, atEnd, sink_));
+    // A cut leaves nothing over: the walk uses every part whole.
+    if (last && walked_ != upTo) throw std::logic_error("a part was not walked whole");
+    return sink_.ChangedSoFar() || (last && sink_.Changed(static_cast<std::uint64_t>(upTo - start_)));
+  }
+
+ private:
+  TBlankLineStream walk_;
+  TCheckSink sink_;
+  off_t start_;
+  off_t walked_;
+};
+
 // Reads part k of PartsBeforeCuts into buffer block by block: every byte
 // goes to the check, and to the walk until some part changes.
 void CheckPart(TCheckRun& run, std::size_t k, TBlockBuffer& buffer) {
-  constexpr std::size_t kOverlap = TRunningChecks::kOverlap;
   const auto step = static_cast<off_t>(run.sizes.part);
-  off_t next = run.from + static_cast<off_t>(k) * step;  // where the next cut is looked for
+  off_t next = run.from + static_cast<off_t>(k) * step;
   buffer.StartAt(next);
   off_t start = run.from;
   if (k > 0) {
@@ -316,57 +364,28 @@ void CheckPart(TCheckRun& run, std::size_t k, TBlockBuffer& buffer) {
     start = *cut;
   }
   next += step;
-  TBlankLineStream walk(run.op, run.fullWidthSpace);
-  TCheckSink sink;
-  sink.InputFrom(static_cast<std::uint64_t>(start));
-  const off_t end = run.end;
-  const int fd = run.fd;
-  sink.ReadAgainThrough([fd, start, end](std::uint64_t at, char* into, std::size_t size) {
-    const off_t from = start + static_cast<off_t>(at);
-    if (from >= end) return std::size_t{0};
-    return ReadAt(fd, into, static_cast<std::size_t>(std::min<off_t>(end - from, static_cast<off_t>(size))), from);
-  });
-  off_t walked = start;   // the walk has used the bytes before
-  off_t checked = start;  // the check has seen the bytes before
+  TPartWalk walk(run, start);
   bool walking = true;
-  std::optional<off_t> stop;
-  while (!run.stop.load(std::memory_order_relaxed)) {
-    const off_t held = buffer.End();
-    if (held >= end) {
-      stop = end;
-    } else if (held == next) {
-      stop = ReadCut(run, buffer, next);
-      next += step;
-    } else {
-      buffer.Read(fd, static_cast<std::size_t>(std::min({static_cast<off_t>(run.block), next - held, end - held})));
-    }
-    const off_t upTo = stop ? *stop : buffer.End();
+  off_t checked = start;  // the check has seen the bytes before
+  for (std::optional<off_t> stop; !stop && !run.stop.load(std::memory_order_relaxed);) {
+    stop = ReadOn(run, buffer, next);
+    const off_t upTo = stop.value_or(buffer.End());
     if (upTo - start > 4 * step) {  // as EvenParts
       run.uneven = true;
       run.stop = true;
       return;
     }
-    const bool last = stop.has_value();
-    if (upTo > checked || last) {
-      const off_t from = checked - std::min<off_t>(kOverlap, checked - start);
-      run.check(k, static_cast<std::uint64_t>(from), buffer.Bytes(from, upTo), last);
-      checked = upTo;
-    }
+    // Each stretch after the first takes the last bytes of the one before again.
+    const off_t from = checked - std::min<off_t>(TRunningChecks::kOverlap, checked - start);
+    run.check(k, static_cast<std::uint64_t>(from), buffer.Bytes(from, upTo), stop.has_value());
+    checked = upTo;
     walking = walking && !run.changed.load(std::memory_order_relaxed);
-    if (walking && (upTo > walked || last)) {
-      const std::string_view text = buffer.Bytes(walked, upTo);
-      sink.Against(static_cast<std::uint64_t>(walked), text);
-      walked += static_cast<off_t>(walk.Feed(text, last && upTo == end, sink));
-      // A cut leaves nothing over: the walk uses every part whole.
-      if (last && walked != upTo) throw std::logic_error("a part was not walked whole");
-      if (sink.ChangedSoFar() || (last && sink.Changed(static_cast<std::uint64_t>(upTo - start)))) {
-        run.changed = true;
-        walking = false;
-      }
+    if (walking && walk.Take(buffer, upTo, stop.has_value(), upTo == run.end)) {
+      run.changed = true;
+      walking = false;
     }
-    if (last) return;
-    const off_t keep = checked - std::min<off_t>(kOverlap, checked - start);
-    buffer.DropBefore(walking ? std::min(keep, walked) : keep);
+    const off_t keep = checked - std::min<off_t>(TRunningChecks::kOverlap, checked - start);
+    buffer.DropBefore(walking ? std::min(keep, walk.Walked()) : keep);
   }
 }
 
