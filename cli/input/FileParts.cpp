@@ -281,7 +281,10 @@ struct TCheckRun {
   const TPartCheck& check;
   TPartSizes sizes;
   std::size_t block;
-  std::atomic<bool> changed{false};  // a part changes: no more walking
+  // A part changes, so the text does (an edit keeps every line that is not
+  // blank, and puts blank lines only where blank lines were: no later part
+  // undoes the change): no more walking.
+  std::atomic<bool> changed{false};
   std::atomic<bool> uneven{false};   // a part is too long: the answer is left to two reads
   std::atomic<bool> stop{false};     // uneven, or a thread failed
 };
