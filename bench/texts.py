@@ -3,6 +3,9 @@
 
   texts.py lines PATH MB            MB of UTF-8 text, CR LF, about 30% blank
                                     lines (some of spaces, tabs or U+3000)
+  texts.py japanese PATH MB         MB of UTF-8 text nearly all Japanese (few
+                                    ASCII bytes but the LF line ends; about 10%
+                                    blank lines)
   texts.py blank PATH               50 MB of empty CR LF lines between two
   texts.py million PATH [ONELINE MB]
                                     1,000,000 lines (mixed terminators, blank
@@ -40,6 +43,25 @@ def lines(path, size_mb):
         written = 0
         while written < size:
             chunk = ("\r\n".join(random.choice(pool) for _ in range(50000)) + "\r\n").encode()
+            out.write(chunk)
+            written += len(chunk)
+
+
+def japanese(path, size_mb):
+    random.seed(5)
+    size = size_mb * 1000 * 1000
+    words = ["空白行", "テキスト", "編集", "段落", "文字", "行末", "改行", "ファイル", "変換", "東京",
+             "春", "の", "を", "に", "は", "、", "。", "ｶﾀｶﾅ", "\u3000", "𠮷"]
+    pool = []
+    for _ in range(20000):
+        if random.random() < 0.1:
+            pool.append(random.choice(["", "\u3000"]))
+        else:
+            pool.append("".join(random.choice(words) for _ in range(random.randint(3, 30))))
+    with open(path, "wb") as out:
+        written = 0
+        while written < size:
+            chunk = ("\n".join(random.choice(pool) for _ in range(50000)) + "\n").encode()
             out.write(chunk)
             written += len(chunk)
 
@@ -145,6 +167,8 @@ if __name__ == "__main__":
     kind, args = sys.argv[1], sys.argv[2:]
     if kind == "lines":
         lines(args[0], int(args[1]))
+    elif kind == "japanese":
+        japanese(args[0], int(args[1]))
     elif kind == "blank":
         blank(args[0])
     elif kind == "million":

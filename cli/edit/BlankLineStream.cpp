@@ -254,19 +254,33 @@ template <class Block>
 [[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::ForEachBlock(std::size_t from, Block&& block) {
   TUnitMasks masks[kChunkBlocks];
   for (std::size_t base = from; base < n_;) {
-    std::size_t count = std::min((n_ - base) / kBlockUnits, kChunkBlocks);
-    if (count > 0) {
-      MaskBlocks(p_ + base * Units::kSize, count, kind_, masks);
-    } else {
-      masks[0] = MaskUnits(p_ + base * Units::kSize, n_ - base, kind_);
-      count = 1;
-    }
+    const std::size_t count = MaskFrom(base, masks);
     for (std::size_t k = 0; k < count; ++k) {
       const std::size_t units = std::min(kBlockUnits, n_ - base);
       block(masks[k], base, EndsOf(masks[k], base, units));
       base += units;
     }
   }
+}
+
+// The masks of up to kChunkBlocks blocks from base (< n_), the last one
+// short at the text's end; how many. The check along takes their bytes.
+template <class Units>
+[[gnu::always_inline]] inline std::size_t TBasicBlankLineStream<Units>::MaskFrom(std::size_t base,
+                                                                                 TUnitMasks* masks) {
+  const char* const p = p_ + base * Units::kSize;
+  const std::size_t count = std::min((n_ - base) / kBlockUnits, kChunkBlocks);
+  if (count == 0) {
+    masks[0] = utf8_ != nullptr ? MaskLastUnitsCheckingUtf8(p, n_ - base, kind_, *utf8_)
+                                : MaskUnits(p, n_ - base, kind_);
+    return 1;
+  }
+  if (utf8_ != nullptr) {
+    MaskBlocksCheckingUtf8(p, count, kind_, masks, *utf8_);
+  } else {
+    MaskBlocks(p, count, kind_, masks);
+  }
+  return count;
 }
 
 // The units of the block at base that end a line: every LF, and every CR
@@ -297,6 +311,7 @@ std::size_t TBasicBlankLineStream<Units>::SkipBlankBlocks(std::size_t base, std:
     std::size_t units = std::min(Units::AboveSpace(p_ + base, left), left - 1);
     if (units < kBlockUnits) return 0;
     if (p_[base + units - 1] == '\r' && p_[base + units] == '\n') --units;
+    if (utf8_ != nullptr) utf8_->PassBlank(p_ + base, units);
     const std::size_t ends = CountLineEnds(p_ + base, units);
     if (ends == 0) return units;
     lines += ends;
@@ -354,13 +369,7 @@ template <bool kPopcnt, std::uint8_t kCode>
         continue;
       }
     }
-    std::size_t count = std::min((n - base) / kBlockUnits, kChunkBlocks);
-    if (count > 0) {
-      MaskBlocks(p_ + base * Units::kSize, count, kind_, masks);
-    } else {
-      masks[0] = MaskUnits(p_ + base * Units::kSize, n - base, kind_);
-      count = 1;
-    }
+    const std::size_t count = MaskFrom(base, masks);
     if constexpr (kCode == opCollapseBlankRuns) {
       // After a chunk that kept the pattern the next is tried whole, in one
       // tight loop; where it breaks, block by block.

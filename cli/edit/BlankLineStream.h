@@ -14,6 +14,7 @@
 #include "edit/Operation.h"
 #include "edit/StreamSink.h"
 #include "scan/BlockMasks.h"
+#include "scan/Utf8BlockCheck.h"
 
 namespace cli {
 
@@ -42,6 +43,10 @@ class TBasicBlankLineStream final : public TForwardWalk {
   bool Changed() const override { return changed_; }
   std::size_t Spare() const override { return !knownAbove_ && known_ > 1 ? (known_ - 1) * Units::kSize : 0; }
   void LetGo(std::string_view front, TLineStartSource& source) override;
+  // check takes every byte the walk reads, on the masks' own loads: for a
+  // walk of bytes given its whole text in one Feed, where
+  // FusedUtf8CheckRuns().
+  void CheckUtf8Along(TUtf8BlockCheck& check) { utf8_ = &check; }
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -62,6 +67,7 @@ class TBasicBlankLineStream final : public TForwardWalk {
   unsigned At(std::size_t i) const { return Units::At(p_, i); }
   template <class Block>
   void ForEachBlock(std::size_t from, Block&& block);
+  std::size_t MaskFrom(std::size_t base, TUnitMasks* masks);
   std::uint64_t EndsOf(const TUnitMasks& m, std::size_t base, std::size_t units) const;
   std::size_t WalkRuns(TStart start);
   std::size_t SkipBlankBlocks(std::size_t base, std::uint64_t& lines, std::size_t& lineStart) const;
@@ -113,6 +119,7 @@ class TBasicBlankLineStream final : public TForwardWalk {
   TStreamSink* sink_ = nullptr;
   std::size_t passFrom_ = kNone;  // [passFrom_, passTo_): units passed on, not yet sent
   std::size_t passTo_ = kNone;
+  TUtf8BlockCheck* utf8_ = nullptr;  // the check along, if any
 };
 
 using TBlankLineStream = TBasicBlankLineStream<TByteUnits>;

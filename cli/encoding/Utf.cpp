@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -52,9 +53,16 @@ std::size_t SequenceLength(std::string_view bytes, std::size_t i) {
 // missing: the byte-wise check then tells alone.
 using TValidateUtf8 = bool(const char*, std::size_t) noexcept;
 
+// Set once the validator has been looked for: loading need not be spared.
+std::atomic<bool> validatorKnown{false};
+
 TValidateUtf8* SimdjsonValidator() {
   static const TSharedLibrary simdjson(GAPWRIGHT_SIMDJSON_LIBRARY);
-  static TValidateUtf8* const validate = simdjson.Find<TValidateUtf8>(GAPWRIGHT_SIMDJSON_VALIDATE_UTF8);
+  static TValidateUtf8* const validate = [] {
+    TValidateUtf8* const found = simdjson.Find<TValidateUtf8>(GAPWRIGHT_SIMDJSON_VALIDATE_UTF8);
+    validatorKnown.store(true, std::memory_order_release);
+    return found;
+  }();
   return validate;
 }
 
@@ -91,8 +99,13 @@ std::size_t FindInvalidUtf8(std::string_view bytes) {
   // simdjson takes: either is settled here without loading it. A fault this
   // close to the head's end may only be a character the cut split.
   constexpr std::size_t kHead = 128;
-  const std::size_t inHead = FindInvalidUtf8ByteWise(bytes.substr(0, kHead));
-  if (bytes.size() <= kHead || (inHead != kAllValid && inHead + 4 <= kHead)) return inHead;
+  if (bytes.size() <= kHead) return FindInvalidUtf8ByteWise(bytes);
+  // Once it is loaded, simdjson takes the head too: a large text checked
+  // block by block would pay a byte-wise head for every block.
+  if (!validatorKnown.load(std::memory_order_acquire)) {
+    const std::size_t inHead = FindInvalidUtf8ByteWise(bytes.substr(0, kHead));
+    if (inHead != kAllValid && inHead + 4 <= kHead) return inHead;
+  }
   // simdjson's validator runs the widest kernel this processor has, picked
   // at its first call, and only tells whether there is a fault; finding it
   // is rare.

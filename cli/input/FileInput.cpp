@@ -199,21 +199,19 @@ void EditParts(const TRegion& region, std::uint64_t bodyStart, TStreamEditor& ed
   editor.Finish();
 }
 
-// The walk of --check over the parts from starts, on a check sink of its
-// own, while checks[k] takes part k; whether the text changed.
+// The walk of --check over the body, while checks[k] takes part k; whether
+// the text changed, or nothing when it has too few places to cut.
 template <class Checks>
-bool WalkAndCheck(const TRegion& region, const std::vector<off_t>& starts, std::string_view head, std::size_t bodyStart,
-                  const TOperation& op, std::string_view fullWidthSpace, unsigned threads, std::vector<Checks>& checks) {
-  TCheckSink sink;
-  sink.ReadAgainThrough([&region](std::uint64_t at, char* into, std::size_t size) { return region.ReadAt(at, into, size); });
-  sink.Against(0, head);
-  sink.Put(head.substr(0, bodyStart));
-  sink.Flush();
-  sink.InputFrom(static_cast<std::uint64_t>(region.start));
-  CheckAndEditInParts(region.fd, starts, region.end, op, fullWidthSpace, sink, threads,
-                      [&checks](std::size_t k, std::uint64_t at, std::string_view bytes) { checks[k].Take(at, bytes, true); });
-  region.CheckUnchanged();
-  return sink.Changed(region.Length());
+std::optional<bool> WalkAndCheck(const TRegion& region, off_t body, const TOperation& op,
+                                 std::string_view fullWidthSpace, unsigned threads, std::vector<Checks>& checks) {
+  // The mark before the body is never edited: the body alone tells.
+  const std::optional<bool> changed =
+      CheckInParts(region.fd, body, region.end, op, fullWidthSpace, threads,
+                   [&checks](std::size_t k, std::uint64_t at, std::string_view bytes, bool last) {
+                     checks[k].Take(at, bytes, last);
+                   });
+  if (changed) region.CheckUnchanged();
+  return changed;
 }
 
 // --check on a file in parts, read once: nothing is written, so each part
@@ -222,18 +220,17 @@ bool WalkAndCheck(const TRegion& region, const std::vector<off_t>& starts, std::
 // alone: text of few cuts, UTF-16, --lines, a fault, or bytes that read as
 // another encoding than the walk took; the two reads then give the answer
 // and its message.
-std::optional<bool> CheckInOneRead(const TRegion& region, const TFilePlan& plan, std::string_view head,
-                                   const TInputOptions& options, std::string& detected) {
+std::optional<bool> CheckInOneRead(const TRegion& region, const TFilePlan& plan, const TInputOptions& options,
+                                   std::string& detected) {
   const TEncodingKind kind = plan.known ? plan.known->encoding.kind : TEncodingKind::Utf8;
   const bool bytes = kind == TEncodingKind::Utf8 || kind == TEncodingKind::Cp932 || kind == TEncodingKind::EucJp;
   if (!options.check || options.lines || !bytes) return std::nullopt;
-  const std::vector<off_t> starts = CutIntoParts(region.fd, plan.body, region.end);
-  if (!EvenParts(starts, region.end)) return std::nullopt;
-  const std::size_t bodyStart = plan.known ? plan.known->bomSize : 0;
+  const std::size_t parts = PartsBeforeCuts(plan.body, region.end);
   const std::string_view fullWidthSpace = FullWidthSpaceOf(kind);
   if (!plan.known) {
-    std::vector<TContentChecks> checks(starts.size());
-    const bool changed = WalkAndCheck(region, starts, head, bodyStart, options.op, fullWidthSpace, plan.threads, checks);
+    std::vector<TContentChecks> checks(parts);
+    const std::optional<bool> changed = WalkAndCheck(region, plan.body, options.op, fullWidthSpace, plan.threads, checks);
+    if (!changed) return std::nullopt;
     const TDetectedEncoding encoding = DecideInParts(region, checks);
     if (encoding.encoding.kind != kind || encoding.guessed) return std::nullopt;
     if (encoding.byContent) detected = EncodingName(encoding.encoding);
@@ -245,9 +242,10 @@ std::optional<bool> CheckInOneRead(const TRegion& region, const TFilePlan& plan,
   const TByteChecker& checker = kind == TEncodingKind::Cp932   ? static_cast<const TByteChecker&>(cp932)
                                 : kind == TEncodingKind::EucJp ? static_cast<const TByteChecker&>(eucJp)
                                                                : utf8;
-  std::vector<TRunningChecks> checks(starts.size());
+  std::vector<TRunningChecks> checks(parts);
   for (TRunningChecks& part : checks) part.Add(checker);
-  const bool changed = WalkAndCheck(region, starts, head, bodyStart, options.op, fullWidthSpace, plan.threads, checks);
+  const std::optional<bool> changed = WalkAndCheck(region, plan.body, options.op, fullWidthSpace, plan.threads, checks);
+  if (!changed) return std::nullopt;
   for (const TRunningChecks& part : checks) {
     if (part.Fault(0) != TRunningChecks::kNone) return std::nullopt;
   }
@@ -292,7 +290,7 @@ bool EditFile(int fd, std::int64_t start, const TFileState& opened, const TInput
   const std::string head = region.Read(0, 4);
   const TFilePlan plan = PlanFile(region, head, options);
   if (plan.way == TFileWay::Held) return EditHeld(region, std::nullopt, plan.known, options, sink, detected);
-  if (const std::optional<bool> changed = CheckInOneRead(region, plan, head, options, detected)) return *changed;
+  if (const std::optional<bool> changed = CheckInOneRead(region, plan, options, detected)) return *changed;
   TChecked checked{};
   if (plan.known) {
     checked = CheckKnown(region, *plan.known, plan.body, plan.threads);

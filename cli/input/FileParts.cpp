@@ -88,10 +88,9 @@ class TPieceList : public TStreamSink {
   std::vector<std::string_view>& pieces_;
 };
 
-// Reads the part [begin, end), hands its bytes to check (when given) and,
-// while `walk`, edits them.
+// Reads the part [begin, end) and edits it.
 TEditedPart EditPart(int fd, off_t begin, off_t end, bool last, const TOperation& op, std::string_view fullWidthSpace,
-                     TMemoryPool& pool, const TPartCheck* check = nullptr, std::size_t k = 0, bool walk = true) {
+                     TMemoryPool& pool) {
   std::unique_ptr<TPartMemory> memory = pool.Get();
   const auto size = static_cast<std::size_t>(end - begin);
   if (memory->capacity < size) {
@@ -101,8 +100,6 @@ TEditedPart EditPart(int fd, off_t begin, off_t end, bool last, const TOperation
   }
   if (ReadAt(fd, memory->bytes, size, begin) != size) throw TChangedWhileRead();
   const std::string_view bytes(memory->bytes, size);
-  if (check != nullptr) (*check)(k, static_cast<std::uint64_t>(begin), bytes);
-  if (!walk) return TEditedPart(pool, std::move(memory), begin, 0);
   TBlankLineStream walker(op, fullWidthSpace);
   TPieceList pieces(memory->pieces);
   const std::size_t used = walker.Feed(bytes, last, pieces);
@@ -194,12 +191,8 @@ bool EvenParts(const std::vector<off_t>& starts, off_t end, TPartSizes sizes) {
   return true;
 }
 
-namespace {
-
-// EditInParts, and with check the single read of --check (CheckAndEditInParts).
-void EditPartsOnThreads(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op,
-                        std::string_view fullWidthSpace, TBufferedSink& sink, unsigned threads, TPartSizes sizes,
-                        const TPartCheck* check) {
+void EditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op,
+                 std::string_view fullWidthSpace, TBufferedSink& sink, unsigned threads, TPartSizes sizes) {
   threads = std::max(threads, 1U);
   // Parts in flight: per thread one edited and `ahead` waiting, and the one
   // being written. A part longer than a slot (no cut in a window) takes
@@ -210,36 +203,229 @@ void EditPartsOnThreads(int fd, const std::vector<off_t>& starts, off_t end, con
   TOrderedPool<TEditedPart> work(threads);
   auto take = [&] {
     const TEditedPart part = work.TakeOldest();
-    if (!sink.GoOn()) return;  // a part only checked, or edited before the sink stopped
+    if (!sink.GoOn()) return;
     sink.Against(static_cast<std::uint64_t>(part.Begin()), part.Text());
     for (std::string_view piece : part.Pieces()) sink.Put(piece);
     sink.Flush();
   };
-  for (std::size_t k = 0; k < starts.size(); ++k) {
+  for (std::size_t k = 0; k < starts.size() && sink.GoOn(); ++k) {
     const bool last = k + 1 == starts.size();
     const off_t partEnd = last ? end : starts[k + 1];
-    // Once the sink wants no more, parts are still read for the check, not edited.
-    const bool walk = sink.GoOn();
-    if (!walk && check == nullptr) return;  // the parts not started are dropped
-    work.Add([fd, begin = starts[k], partEnd, last, &op, fullWidthSpace, &pool, check, k, walk] {
-      return EditPart(fd, begin, partEnd, last, op, fullWidthSpace, pool, check, k, walk);
+    work.Add([fd, begin = starts[k], partEnd, last, &op, fullWidthSpace, &pool] {
+      return EditPart(fd, begin, partEnd, last, op, fullWidthSpace, pool);
     });
     while (work.Waiting() > threads * (kAhead + 1)) take();
   }
-  while (work.Waiting() > 0 && (check != nullptr || sink.GoOn())) take();
+  while (work.Waiting() > 0 && sink.GoOn()) take();
+}
+
+namespace {
+
+// One thread's memory for the blocks of --check, used again for every part
+// it reads: a few pages that stay in the caches, where fresh pages for each
+// part would cost more than reading them.
+// Invariant: bytes_ holds capacity_ bytes, the first held_ of them the
+// input's bytes from offset at_.
+class TBlockBuffer {
+ public:
+  explicit TBlockBuffer(std::size_t capacity)
+      : bytes_(std::make_unique_for_overwrite<char[]>(capacity)), capacity_(capacity) {}
+
+  void StartAt(off_t at) {
+    at_ = at;
+    held_ = 0;
+  }
+  off_t End() const { return at_ + static_cast<off_t>(held_); }
+  // The input's bytes [from, to), held.
+  std::string_view Bytes(off_t from, off_t to) const {
+    return {bytes_.get() + (from - at_), static_cast<std::size_t>(to - from)};
+  }
+  // Reads the next size bytes of the input, which has them.
+  void Read(int fd, std::size_t size) {
+    Room(size);
+    if (ReadAt(fd, bytes_.get() + held_, size, End()) != size) throw TChangedWhileRead();
+    held_ += size;
+  }
+  // Forgets the bytes before offset `from`.
+  void DropBefore(off_t from) {
+    const auto drop = static_cast<std::size_t>(from - at_);
+    std::memmove(bytes_.get(), bytes_.get() + drop, held_ - drop);
+    held_ -= drop;
+    at_ = from;
+  }
+
+ private:
+  void Room(std::size_t size) {
+    if (held_ + size <= capacity_) return;
+    // A long blank line start that the walk keeps: it grows with the part.
+    const std::size_t capacity = std::max(2 * capacity_, held_ + size);
+    auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(bytes.get(), bytes_.get(), held_);
+    bytes_ = std::move(bytes);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> bytes_;
+  std::size_t capacity_;
+  std::size_t held_ = 0;
+  off_t at_ = 0;
+};
+
+// What the threads of one --check share.
+struct TCheckRun {
+  int fd;
+  off_t from;
+  off_t end;
+  const TOperation& op;
+  std::string_view fullWidthSpace;
+  const TPartCheck& check;
+  TPartSizes sizes;
+  std::size_t block;
+  // A part changes, so the text does (an edit keeps every line that is not
+  // blank, and puts blank lines only where blank lines were: no later part
+  // undoes the change): no more walking.
+  std::atomic<bool> changed{false};
+  std::atomic<bool> uneven{false};   // a part is too long: the answer is left to two reads
+  std::atomic<bool> stop{false};     // uneven, or a thread failed
+};
+
+// Reads the window at `at` into buffer, which ends there, a small read
+// first, as CutIntoParts reads it; the cut in it, if there is one.
+std::optional<off_t> ReadCut(const TCheckRun& run, TBlockBuffer& buffer, off_t at) {
+  const off_t windowEnd = std::min<off_t>(run.end, at + static_cast<off_t>(run.sizes.window));
+  const off_t firstEnd = std::min<off_t>(windowEnd, at + 4096);
+  for (const off_t to : {firstEnd, windowEnd}) {
+    if (to > buffer.End()) buffer.Read(run.fd, static_cast<std::size_t>(to - buffer.End()));
+    const std::size_t cut = FirstCut(buffer.Bytes(at, to));
+    if (cut != std::string_view::npos) {
+      const off_t start = at + static_cast<off_t>(cut);
+      return start < run.end ? std::optional<off_t>(start) : std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// Reads on in the part whose next cut is looked for at `next`: a block, or
+// at `next` the window there (`next` then moves on a part). The part's end
+// once known.
+std::optional<off_t> ReadOn(const TCheckRun& run, TBlockBuffer& buffer, off_t& next) {
+  const off_t held = buffer.End();
+  if (held >= run.end) return run.end;
+  if (held == next) {
+    const std::optional<off_t> cut = ReadCut(run, buffer, next);
+    next += static_cast<off_t>(run.sizes.part);
+    return cut;
+  }
+  buffer.Read(run.fd, static_cast<std::size_t>(std::min({static_cast<off_t>(run.block), next - held, run.end - held})));
+  return std::nullopt;
+}
+
+// The walk of one part from `start`, its pieces compared with the part as
+// they come; it stops at the part's first change.
+class TPartWalk {
+ public:
+  TPartWalk(const TCheckRun& run, off_t start) : walk_(run.op, run.fullWidthSpace), start_(start), walked_(start) {
+    sink_.InputFrom(static_cast<std::uint64_t>(start));
+    // A piece beyond what is held (the output ahead of or behind the input)
+    // is compared with the file.
+    sink_.ReadAgainThrough([fd = run.fd, start, end = run.end](std::uint64_t at, char* into, std::size_t size) {
+      const off_t from = start + static_cast<off_t>(at);
+      if (from >= end) return std::size_t{0};
+      return ReadAt(fd, into, static_cast<std::size_t>(std::min<off_t>(end - from, static_cast<off_t>(size))), from);
+    });
+  }
+  // The walk needs the bytes from here on.
+  off_t Walked() const { return walked_; }
+  // Walks the held bytes up to upTo, the part's end with last (the text's
+  // with atEnd); whether the part changed.
+  bool Take(const TBlockBuffer& buffer, off_t upTo, bool last, bool atEnd) {
+    const std::string_view text = buffer.Bytes(walked_, upTo);
+    sink_.Against(static_cast<std::uint64_t>(walked_), text);
+    walked_ += static_cast<off_t>(walk_.Feed(text, atEnd, sink_));
+    // A cut leaves nothing over: the walk uses every part whole.
+    if (last && walked_ != upTo) throw std::logic_error("a part was not walked whole");
+    return sink_.ChangedSoFar() || (last && sink_.Changed(static_cast<std::uint64_t>(upTo - start_)));
+  }
+
+ private:
+  TBlankLineStream walk_;
+  TCheckSink sink_;
+  off_t start_;
+  off_t walked_;
+};
+
+// Reads part k of PartsBeforeCuts into buffer block by block: every byte
+// goes to the check, and to the walk until some part changes.
+void CheckPart(TCheckRun& run, std::size_t k, TBlockBuffer& buffer) {
+  const auto step = static_cast<off_t>(run.sizes.part);
+  off_t next = run.from + static_cast<off_t>(k) * step;
+  buffer.StartAt(next);
+  off_t start = run.from;
+  if (k > 0) {
+    const std::optional<off_t> cut = ReadCut(run, buffer, next);
+    if (!cut) return;  // the part before takes it
+    start = *cut;
+  }
+  next += step;
+  TPartWalk walk(run, start);
+  bool walking = true;
+  off_t checked = start;  // the check has seen the bytes before
+  for (std::optional<off_t> stop; !stop && !run.stop.load(std::memory_order_relaxed);) {
+    stop = ReadOn(run, buffer, next);
+    const off_t upTo = stop.value_or(buffer.End());
+    if (upTo - start > 4 * step) {  // as EvenParts
+      run.uneven = true;
+      run.stop = true;
+      return;
+    }
+    // Each stretch after the first takes the last bytes of the one before again.
+    const off_t from = checked - std::min<off_t>(TRunningChecks::kOverlap, checked - start);
+    run.check(k, static_cast<std::uint64_t>(from), buffer.Bytes(from, upTo), stop.has_value());
+    checked = upTo;
+    walking = walking && !run.changed.load(std::memory_order_relaxed);
+    if (walking && walk.Take(buffer, upTo, stop.has_value(), upTo == run.end)) {
+      run.changed = true;
+      walking = false;
+    }
+    const off_t keep = checked - std::min<off_t>(TRunningChecks::kOverlap, checked - start);
+    buffer.DropBefore(walking ? std::min(keep, walk.Walked()) : keep);
+  }
 }
 
 }  // namespace
 
-void EditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op,
-                 std::string_view fullWidthSpace, TBufferedSink& sink, unsigned threads, TPartSizes sizes) {
-  EditPartsOnThreads(fd, starts, end, op, fullWidthSpace, sink, threads, sizes, nullptr);
+std::size_t PartsBeforeCuts(off_t from, off_t end, TPartSizes sizes) {
+  const auto step = static_cast<off_t>(sizes.part);
+  return static_cast<std::size_t>(std::max<off_t>(1, (end - from + step - 1) / step));
 }
 
-void CheckAndEditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op,
-                         std::string_view fullWidthSpace, TBufferedSink& sink, unsigned threads,
-                         const TPartCheck& check, TPartSizes sizes) {
-  EditPartsOnThreads(fd, starts, end, op, fullWidthSpace, sink, threads, sizes, &check);
+std::optional<bool> CheckInParts(int fd, off_t from, off_t end, const TOperation& op, std::string_view fullWidthSpace,
+                                 unsigned threads, const TPartCheck& check, TPartSizes sizes, std::size_t block) {
+  // A window within its part: every cut lies before the next part's.
+  sizes.window = std::min(sizes.window, sizes.part);
+  block = std::max<std::size_t>(block, 1);
+  const std::size_t parts = PartsBeforeCuts(from, end, sizes);
+  threads = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, parts));
+  TCheckRun run{fd, from, end, op, fullWidthSpace, check, sizes, block};
+  std::atomic<std::size_t> next{0};
+  auto share = [&run, &next, parts] {
+    TBlockBuffer buffer(run.block + run.sizes.window + TRunningChecks::kOverlap);
+    try {
+      for (std::size_t k; !run.stop.load(std::memory_order_relaxed) && (k = next.fetch_add(1)) < parts;) {
+        CheckPart(run, k, buffer);
+      }
+    } catch (...) {
+      run.stop = true;
+      throw;
+    }
+  };
+  TOrderedPool<void> pool(threads - 1);
+  for (unsigned t = 1; t < threads; ++t) pool.Add(share);
+  pool.Close();
+  share();
+  while (pool.Waiting() > 0) pool.TakeOldest();
+  if (run.uneven) return std::nullopt;
+  return run.changed.load();
 }
 
 }  // namespace cli

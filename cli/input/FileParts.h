@@ -130,15 +130,27 @@ bool EvenParts(const std::vector<off_t>& starts, off_t end, TPartSizes sizes = {
 void EditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op,
                  std::string_view fullWidthSpace, TBufferedSink& sink, unsigned threads, TPartSizes sizes = {});
 
-// Sees the bytes of part k (from starts[k], at offset `at`) once read, on
-// the thread that read them.
-using TPartCheck = std::function<void(std::size_t k, std::uint64_t at, std::string_view bytes)>;
+// The parts [from, end) is cut into before cuts are looked for: one from
+// each multiple of sizes.part; a part with no cut near its start is taken
+// by the part before it.
+std::size_t PartsBeforeCuts(off_t from, off_t end, TPartSizes sizes = {});
 
-// --check's single read: as EditInParts, and every part is handed to check,
-// even after the sink wants no more (a fault after the first change still
-// counts); parts read after that are not edited.
-void CheckAndEditInParts(int fd, const std::vector<off_t>& starts, off_t end, const TOperation& op,
-                         std::string_view fullWidthSpace, TBufferedSink& sink, unsigned threads,
-                         const TPartCheck& check, TPartSizes sizes = {});
+// Sees the bytes of part k as they are read, on the thread that reads them:
+// from the input's offset `at`, each stretch after the part's first
+// starting TRunningChecks::kOverlap bytes before the one before ends, last
+// with the part's end.
+using TPartCheck = std::function<void(std::size_t k, std::uint64_t at, std::string_view bytes, bool last)>;
+
+// --check's single read of [from, end): parts cut as CutIntoParts cuts them
+// (a window longer than a part counts as long as the part), each cut found
+// by the threads that read up to it and from it, on up to
+// `threads` threads, this one among them. Each thread reads a part at a
+// time in blocks of `block` bytes into memory of its own, hands every
+// block to check (part k of PartsBeforeCuts) and walks it as long as no
+// part has changed. Whether the text changes; nothing when a part is longer
+// than EvenParts allows. Throws TChangedWhileRead when a part reads short.
+std::optional<bool> CheckInParts(int fd, off_t from, off_t end, const TOperation& op, std::string_view fullWidthSpace,
+                                 unsigned threads, const TPartCheck& check, TPartSizes sizes = {},
+                                 std::size_t block = std::size_t{1} << 16);
 
 }  // namespace cli

@@ -5,7 +5,8 @@
 // runs on the taker's thread when its result is taken.
 // Invariant: results_ holds the futures of every job added and not yet
 // taken, oldest first; queue_ holds the jobs no thread has started, oldest
-// first, so with no threads its front is the oldest result's job.
+// first, so with no threads its front is the oldest result's job; once
+// closed_, no job is added.
 #pragma once
 
 #include <condition_variable>
@@ -57,6 +58,15 @@ class TOrderedPool {
     added_.notify_one();
   }
   std::size_t Waiting() const { return results_.size(); }
+  // No more jobs come: each thread ends once none is left, while the taker
+  // still works, instead of waiting to be woken when the pool goes.
+  void Close() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      closed_ = true;
+    }
+    added_.notify_all();
+  }
   // The oldest job's result (Waiting() > 0): waits for it and passes on the
   // job's failure.
   Result TakeOldest() {
@@ -78,8 +88,8 @@ class TOrderedPool {
       std::packaged_task<Result()> task;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        added_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-        if (stop_) return;
+        added_.wait(lock, [this] { return stop_ || closed_ || !queue_.empty(); });
+        if (stop_ || queue_.empty()) return;
         task = std::move(queue_.front());
         queue_.pop_front();
       }
@@ -92,6 +102,7 @@ class TOrderedPool {
   std::condition_variable added_;
   std::deque<std::packaged_task<Result()>> queue_;
   bool stop_ = false;
+  bool closed_ = false;
   std::vector<std::thread> threads_;  // last: started once the rest is in place
 };
 

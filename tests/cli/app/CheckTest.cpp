@@ -74,7 +74,9 @@ TEST(ToolCheck, ABadByteAfterTheFirstChangeIsStillAnError) {
 
 // A file read in parts is checked and walked in one read under --check:
 // what the walk took the text for must be what the whole check finds, and
-// a fault anywhere gives the message the edit of the same file gives.
+// a fault anywhere gives the message the edit of the same file gives. At
+// the AVX2 width the walk checks UTF-8 on its own loads, at SSE2 a check
+// of its own reads each part first: both answer alike.
 TEST(ToolCheck, OneReadOfAFileInPartsAnswersAsTheEditDoes) {
   struct TCase {
     const char* label;
@@ -89,6 +91,11 @@ TEST(ToolCheck, OneReadOfAFileInPartsAnswersAsTheEditDoes) {
       {"bad byte after the change", {"collapse"}, "\n\n\n", "\xFF\n", 2, nullptr},
       {"bad byte, no change", {"collapse"}, "", "\xFF\n", 2, nullptr},
       {"NUL after the change", {"collapse"}, "\n\n\n", std::string("a\0\n", 3), 2, nullptr},
+      {"NUL, no change", {"collapse"}, "", std::string("a\0\n", 3), 2, nullptr},
+      {"NUL in a blank run", {"collapse"}, "", std::string(300, '\n') + '\0' + std::string(300, '\n'), 2, nullptr},
+      {"NUL in named UTF-8, no change", {"collapse", "--encoding", "UTF-8"}, "", std::string("a\0\n", 3), 0, nullptr},
+      {"bad byte in the first part", {"collapse", "--encoding", "UTF-8"}, "\xC0\xAF\n", "", 2, nullptr},
+      {"four-byte characters, no change", {"collapse"}, "\xF0\xA0\xAE\xB7\n", "\xF0\x9F\x98\x80\n", 0, nullptr},
       {"cp932 at the end, detected", {"collapse"}, "\n\n\n", "\x82\xA0\r\n", 1, "checked as cp932"},
       // empty-whitespace empties such lines only before CR LF.
       {"U+3000 line at the end", {"empty-whitespace"}, "", "\xE3\x80\x80\r\n", 1, nullptr},
@@ -108,15 +115,19 @@ TEST(ToolCheck, OneReadOfAFileInPartsAnswersAsTheEditDoes) {
       args.push_back(file);
       const auto edit = RunTool(args);
       args.insert(args.begin() + 1, "--check");
-      const auto check = RunTool(args);
-      const std::string label = std::string(c.label) + " (" + std::to_string(size) + " bytes)";
-      EXPECT_EQ(check.exitCode, c.exitCode) << label << ": " << check.err;
-      if (c.exitCode == 2) {
-        EXPECT_EQ(check.err, edit.err) << label;
-        EXPECT_EQ(edit.exitCode, 2) << label;
-      }
-      if (c.note != nullptr) {
-        EXPECT_THAT(check.err, HasSubstr(c.note)) << label;
+      for (const char* width : {"avx2", "sse2"}) {
+        clitest::TToolLaunch launch{args, {}};
+        launch.environment = {std::string("GAPWRIGHT_VECTOR_WIDTH=") + width};
+        const auto check = RunTool(launch);
+        const std::string label = std::string(c.label) + " (" + std::to_string(size) + " bytes, " + width + ")";
+        EXPECT_EQ(check.exitCode, c.exitCode) << label << ": " << check.err;
+        if (c.exitCode == 2) {
+          EXPECT_EQ(check.err, edit.err) << label;
+          EXPECT_EQ(edit.exitCode, 2) << label;
+        }
+        if (c.note != nullptr) {
+          EXPECT_THAT(check.err, HasSubstr(c.note)) << label;
+        }
       }
     }
   }

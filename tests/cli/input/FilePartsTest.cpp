@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -150,6 +151,153 @@ TEST(FileParts, PartCutShortByATruncatedFileIsAChangeNotAResult) {
   cli::TStringOutput sink(out);
   EXPECT_THROW(cli::EditInParts(file.Fd(), starts, static_cast<off_t>(text.size()), {2, 0}, kFullWidthSpace, sink, 2),
                cli::TChangedWhileRead);
+}
+
+// What --check's single read handed to the check of each part, part by
+// part: each thread writes only the parts it reads.
+class TSeenByChecks {
+ public:
+  explicit TSeenByChecks(std::size_t parts) : parts_(parts) {}
+  cli::TPartCheck Check() {
+    return [this](std::size_t k, std::uint64_t at, std::string_view bytes, bool last) {
+      parts_.at(k).push_back({at, std::string(bytes), last});
+    };
+  }
+  // Every byte of text went to the check once, each part from its start to
+  // the next one's in stretches that take the last kOverlap bytes again, and
+  // the parts start where CutIntoParts cuts: empty when so, else what differs.
+  std::string Against(std::string_view text, const std::vector<off_t>& starts) const {
+    constexpr std::uint64_t kOverlap = cli::TRunningChecks::kOverlap;
+    std::vector<off_t> seenStarts;
+    for (const std::vector<TStretch>& part : parts_) {
+      if (part.empty()) continue;
+      const std::uint64_t start = part.front().at;
+      std::uint64_t end = start;
+      for (const TStretch& s : part) {
+        if (end != start && s.at != end - std::min(kOverlap, end - start)) return "a stretch starts at " + std::to_string(s.at);
+        if (s.bytes != text.substr(s.at, s.bytes.size())) return "the bytes at " + std::to_string(s.at);
+        if (s.last != (&s == &part.back())) return "last on the wrong stretch at " + std::to_string(s.at);
+        end = s.at + s.bytes.size();
+      }
+      const std::size_t next = seenStarts.size() + 1;
+      const std::uint64_t want = next < starts.size() ? static_cast<std::uint64_t>(starts[next]) : text.size();
+      if (end != want) return "a part ends at " + std::to_string(end);
+      seenStarts.push_back(static_cast<off_t>(start));
+    }
+    if (seenStarts != starts) return "the parts start elsewhere";
+    return "";
+  }
+
+ private:
+  struct TStretch {
+    std::uint64_t at;
+    std::string bytes;
+    bool last;
+  };
+  std::vector<std::vector<TStretch>> parts_;
+};
+
+// --check's single read, wherever the threads find the cuts and however
+// short its blocks: the edit's answer, with every byte checked even after
+// the first change, or nothing where the parts would be uneven.
+TEST(FileParts, CheckInPartsAnswersAsTheWholeTextsEdit) {
+  std::mt19937 rng(43);
+  auto pick = [&rng](std::size_t low, std::size_t high) {
+    return std::uniform_int_distribution<std::size_t>(low, high)(rng);
+  };
+  int uneven = 0;
+  int changedLate = 0;
+  for (int i = 0; i < 600; ++i) {
+    const std::string text = clitest::Utf16ToUtf8(testsupport::RandomText(rng, 80));
+    const TBytesFile file(text);
+    const std::size_t part = pick(1, 24);
+    const cli::TPartSizes sizes{part, pick(1, part)};
+    const auto end = static_cast<off_t>(text.size());
+    const std::vector<off_t> starts = cli::CutIntoParts(file.Fd(), 0, end, sizes);
+    const bool even = cli::EvenParts(starts, end, sizes);
+    uneven += !even;
+    for (const cli::TOperation& op : kOperations) {
+      const std::string whole = WholeResult(op, text);
+      TSeenByChecks seen(cli::PartsBeforeCuts(0, end, sizes));
+      const std::optional<bool> changed = cli::CheckInParts(
+          file.Fd(), 0, end, op, kFullWidthSpace, static_cast<unsigned>(pick(1, 4)), seen.Check(), sizes, pick(1, 9));
+      const std::string label = "code " + std::to_string(op.code) + " max " + std::to_string(op.max) + " on " +
+                                testing::PrintToString(text);
+      if (!even) {
+        ASSERT_EQ(changed, std::nullopt) << label;
+        continue;
+      }
+      ASSERT_EQ(changed, std::optional<bool>(whole != text)) << label;
+      ASSERT_EQ(seen.Against(text, starts), "") << label;
+      changedLate += whole != text && whole.substr(0, starts.back()) == text.substr(0, starts.back());
+    }
+  }
+  EXPECT_GT(uneven, 20) << "some texts have too few places to cut";
+  EXPECT_GT(changedLate, 100) << "many change only in their last part";
+}
+
+// Parts that change after parts that do not, a part whose edit is only
+// shorter, a cut found only past the first small read of its window, and
+// text with nowhere to cut; each on one thread and on three, in blocks
+// shorter than a line and longer than the text.
+TEST(FileParts, CheckInPartsFindsTheChangeInAnyPart) {
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += "words on a line\n";
+  const cli::TPartSizes small{64, 32};
+  const cli::TPartSizes large{std::size_t{1} << 14, std::size_t{1} << 13};
+  // The line across the cut point ends 5,000 bytes after it: the first cut
+  // lies past the first 4 KiB of the window.
+  const std::string pastFirstRead = std::string(large.part - 10, 'w') + "\n" + std::string(5009, 'x') + "\ny\n" + lines;
+  struct TCase {
+    const char* label;
+    std::string text;
+    std::uint8_t code;
+    cli::TPartSizes sizes;
+    std::optional<bool> changed;
+  };
+  const TCase cases[] = {
+      {"unchanged", lines + lines, 2, small, false},
+      {"a run in a middle part", lines + "a\n\n\nb\n" + lines, 2, small, true},
+      {"a run in the last part", lines + lines + "\n\n\n", 2, small, true},
+      {"only shorter, at the end", lines + "a\na\n\n", 1, small, true},
+      {"a long blank start in a middle part", lines + std::string(100, ' ') + "x\n" + lines, 2, small, false},
+      {"nowhere to cut", lines + std::string(300, '\n') + lines, 2, small, std::nullopt},
+      {"a cut past the first read", pastFirstRead, 2, large, false},
+      {"a cut past the first read, then a run", pastFirstRead + "\n\n\n", 2, large, true},
+  };
+  for (const TCase& c : cases) {
+    const TBytesFile file(c.text);
+    const auto end = static_cast<off_t>(c.text.size());
+    const std::vector<off_t> starts = cli::CutIntoParts(file.Fd(), 0, end, c.sizes);
+    for (const unsigned threads : {1U, 3U}) {
+      for (const std::size_t block : {std::size_t{5}, std::size_t{1} << 16}) {
+        const std::string label = std::string(c.label) + " on " + std::to_string(threads) + " threads, blocks of " +
+                                  std::to_string(block);
+        TSeenByChecks seen(cli::PartsBeforeCuts(0, end, c.sizes));
+        EXPECT_EQ(cli::CheckInParts(file.Fd(), 0, end, {c.code, 0}, kFullWidthSpace, threads, seen.Check(), c.sizes,
+                                    block),
+                  c.changed)
+            << label;
+        if (c.changed) {
+          EXPECT_EQ(seen.Against(c.text, starts), "") << label;
+        }
+      }
+    }
+  }
+}
+
+TEST(FileParts, CheckInPartsOfAFileCutShortIsAChangeNotAnAnswer) {
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "words on a line\n";
+  for (const unsigned threads : {1U, 3U}) {
+    const TBytesFile file(text);
+    ASSERT_EQ(ftruncate(file.Fd(), static_cast<off_t>(text.size() / 2)), 0);
+    TSeenByChecks seen(cli::PartsBeforeCuts(0, static_cast<off_t>(text.size()), {64, 32}));
+    EXPECT_THROW(cli::CheckInParts(file.Fd(), 0, static_cast<off_t>(text.size()), {2, 0}, kFullWidthSpace, threads,
+                                   seen.Check(), {64, 32}, 16),
+                 cli::TChangedWhileRead)
+        << threads << " threads";
+  }
 }
 
 // Read whole from an offset, on one thread or, from 4 MiB on, in stretches

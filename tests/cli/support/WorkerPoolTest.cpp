@@ -42,4 +42,15 @@ TEST(OrderedPool, AJobsFailureComesOutWithItsResultAndTheRestIsDropped) {
   }
 }
 
+// Closed, the threads end once no job is left: every job queued before
+// still runs, those still queued when the threads start included.
+TEST(OrderedPool, JobsAddedBeforeClosingAllRun) {
+  for (unsigned threads : {0U, 1U, 4U}) {
+    cli::TOrderedPool<int> pool(threads);
+    for (int k = 0; k < 100; ++k) pool.Add([k] { return k; });
+    pool.Close();
+    for (int k = 0; k < 100; ++k) EXPECT_EQ(pool.TakeOldest(), k) << threads << " threads";
+  }
+}
+
 }  // namespace
