@@ -16,6 +16,7 @@
 #include "input/InputBytes.h"
 #include "input/StreamEditor.h"
 #include "lines/LineRangeWalk.h"
+#include "scan/Utf8BlockCheck.h"
 #include "support/Descriptor.h"
 #include "support/Threads.h"
 
@@ -199,17 +200,18 @@ void EditParts(const TRegion& region, std::uint64_t bodyStart, TStreamEditor& ed
   editor.Finish();
 }
 
-// The walk of --check over the body, while checks[k] takes part k; whether
+// The walk of --check over the body, while checks[k] takes part k (unless
+// the walk found it well-formed UTF-8 on its way, with utf8Along); whether
 // the text changed, or nothing when it has too few places to cut.
 template <class Checks>
 std::optional<bool> WalkAndCheck(const TRegion& region, off_t body, const TOperation& op,
-                                 std::string_view fullWidthSpace, unsigned threads, std::vector<Checks>& checks) {
+                                 std::string_view fullWidthSpace, unsigned threads, std::vector<Checks>& checks,
+                                 bool utf8Along) {
   // The mark before the body is never edited: the body alone tells.
-  const std::optional<bool> changed =
-      CheckInParts(region.fd, body, region.end, op, fullWidthSpace, threads,
-                   [&checks](std::size_t k, std::uint64_t at, std::string_view bytes, bool last) {
-                     checks[k].Take(at, bytes, last);
-                   });
+  const std::optional<bool> changed = CheckInParts(
+      region.fd, body, region.end, op, fullWidthSpace, threads,
+      [&checks](std::size_t k, std::uint64_t at, std::string_view bytes, bool last) { checks[k].Take(at, bytes, last); },
+      {}, std::size_t{1} << 16, utf8Along);
   if (changed) region.CheckUnchanged();
   return changed;
 }
@@ -227,10 +229,20 @@ std::optional<bool> CheckInOneRead(const TRegion& region, const TFilePlan& plan,
   if (!options.check || options.lines || !bytes) return std::nullopt;
   const std::size_t parts = PartsBeforeCuts(plan.body, region.end);
   const std::string_view fullWidthSpace = FullWidthSpaceOf(kind);
+  // UTF-8 is checked on the walk's own loads where that runs: a part the
+  // walk finds well formed is not read a second time.
+  const bool utf8Along = kind == TEncodingKind::Utf8 && FusedUtf8CheckRuns();
   if (!plan.known) {
     std::vector<TContentChecks> checks(parts);
-    const std::optional<bool> changed = WalkAndCheck(region, plan.body, options.op, fullWidthSpace, plan.threads, checks);
+    const std::optional<bool> changed =
+        WalkAndCheck(region, plan.body, options.op, fullWidthSpace, plan.threads, checks, utf8Along);
     if (!changed) return std::nullopt;
+    // A part found well formed on the walk tells nothing of cp932 or EUC-JP:
+    // a NUL or a UTF-8 fault elsewhere leaves the decision to the two reads.
+    const auto fault = [](const TContentChecks& part) {
+      return part.Faults().nul != TRunningChecks::kNone || part.Faults().utf8 != TRunningChecks::kNone;
+    };
+    if (utf8Along && std::any_of(checks.begin(), checks.end(), fault)) return std::nullopt;
     const TDetectedEncoding encoding = DecideInParts(region, checks);
     if (encoding.encoding.kind != kind || encoding.guessed) return std::nullopt;
     if (encoding.byContent) detected = EncodingName(encoding.encoding);
@@ -244,7 +256,8 @@ std::optional<bool> CheckInOneRead(const TRegion& region, const TFilePlan& plan,
                                                                : utf8;
   std::vector<TRunningChecks> checks(parts);
   for (TRunningChecks& part : checks) part.Add(checker);
-  const std::optional<bool> changed = WalkAndCheck(region, plan.body, options.op, fullWidthSpace, plan.threads, checks);
+  const std::optional<bool> changed =
+      WalkAndCheck(region, plan.body, options.op, fullWidthSpace, plan.threads, checks, utf8Along);
   if (!changed) return std::nullopt;
   for (const TRunningChecks& part : checks) {
     if (part.Fault(0) != TRunningChecks::kNone) return std::nullopt;
