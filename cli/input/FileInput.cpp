@@ -30,6 +30,11 @@ constexpr std::int64_t kThreadedSize = std::int64_t{1} << 24;
 // A check's part on a thread: larger than an edit's, since it keeps
 // nothing in flight.
 constexpr TPartSizes kCheckParts{std::size_t{1} << 20, std::size_t{1} << 16};
+// --check's single read with the UTF-8 check along the walk reads each part
+// whole before walking it: on several threads smaller parts than the
+// edit's, so that every thread's first part and the last parts take less
+// time (on one thread the larger parts cost less).
+constexpr TPartSizes kWholeCheckParts{std::size_t{1} << 16, std::size_t{1} << 16};
 
 // The file [start, end): offsets the sink and messages use count from start.
 struct TRegion {
@@ -200,6 +205,11 @@ void EditParts(const TRegion& region, std::uint64_t bodyStart, TStreamEditor& ed
   editor.Finish();
 }
 
+// The parts of --check's single read.
+TPartSizes CheckPartSizes(unsigned threads, bool utf8Along) {
+  return utf8Along && threads > 1 ? kWholeCheckParts : TPartSizes{};
+}
+
 // The walk of --check over the body, while checks[k] takes part k (unless
 // the walk found it well-formed UTF-8 on its way, with utf8Along); whether
 // the text changed, or nothing when it has too few places to cut.
@@ -211,7 +221,7 @@ std::optional<bool> WalkAndCheck(const TRegion& region, off_t body, const TOpera
   const std::optional<bool> changed = CheckInParts(
       region.fd, body, region.end, op, fullWidthSpace, threads,
       [&checks](std::size_t k, std::uint64_t at, std::string_view bytes, bool last) { checks[k].Take(at, bytes, last); },
-      {}, std::size_t{1} << 16, utf8Along);
+      CheckPartSizes(threads, utf8Along), std::size_t{1} << 16, utf8Along);
   if (changed) region.CheckUnchanged();
   return changed;
 }
@@ -227,11 +237,11 @@ std::optional<bool> CheckInOneRead(const TRegion& region, const TFilePlan& plan,
   const TEncodingKind kind = plan.known ? plan.known->encoding.kind : TEncodingKind::Utf8;
   const bool bytes = kind == TEncodingKind::Utf8 || kind == TEncodingKind::Cp932 || kind == TEncodingKind::EucJp;
   if (!options.check || options.lines || !bytes) return std::nullopt;
-  const std::size_t parts = PartsBeforeCuts(plan.body, region.end);
   const std::string_view fullWidthSpace = FullWidthSpaceOf(kind);
   // UTF-8 is checked on the walk's own loads where that runs: a part the
   // walk finds well formed is not read a second time.
   const bool utf8Along = kind == TEncodingKind::Utf8 && FusedUtf8CheckRuns();
+  const std::size_t parts = PartsBeforeCuts(plan.body, region.end, CheckPartSizes(plan.threads, utf8Along));
   if (!plan.known) {
     std::vector<TContentChecks> checks(parts);
     const std::optional<bool> changed =
