@@ -200,6 +200,14 @@ class TSeenByChecks {
   std::vector<std::vector<TStretch>> parts_;
 };
 
+// The first NUL and the first UTF-8 fault of a text, as content detection
+// finds them.
+std::pair<std::uint64_t, std::uint64_t> NulAndUtf8Fault(const std::vector<cli::TContentChecks>& parts) {
+  cli::TContentFaults faults;
+  for (const cli::TContentChecks& part : parts) faults.Then(part.Faults());
+  return {faults.nul, faults.utf8};
+}
+
 // --check's single read, wherever the threads find the cuts and however
 // short its blocks: the edit's answer, with every byte checked even after
 // the first change, or nothing where the parts would be uneven.
@@ -233,6 +241,21 @@ TEST(FileParts, CheckInPartsAnswersAsTheWholeTextsEdit) {
       ASSERT_EQ(changed, std::optional<bool>(whole != text)) << label;
       ASSERT_EQ(seen.Against(text, starts), "") << label;
       changedLate += whole != text && whole.substr(0, starts.back()) == text.substr(0, starts.back());
+      if (!cli::FusedUtf8CheckRuns()) continue;
+      // With the UTF-8 check along the walk, parts are read whole and a part
+      // found well formed skips its check: the same answer, and the NUL
+      // (the text's only fault) still found.
+      std::vector<cli::TContentChecks> checks(cli::PartsBeforeCuts(0, end, sizes));
+      const std::optional<bool> changedAlong = cli::CheckInParts(
+          file.Fd(), 0, end, op, kFullWidthSpace, static_cast<unsigned>(pick(1, 4)),
+          [&checks](std::size_t k, std::uint64_t at, std::string_view bytes, bool last) {
+            checks[k].Take(at, bytes, last);
+          },
+          sizes, pick(1, 9), true);
+      ASSERT_EQ(changedAlong, changed) << label << ", the UTF-8 check along";
+      const std::size_t nul = text.find('\0');
+      ASSERT_EQ(NulAndUtf8Fault(checks).first, nul == std::string::npos ? cli::TRunningChecks::kNone : nul)
+          << label << ", the UTF-8 check along";
     }
   }
   EXPECT_GT(uneven, 20) << "some texts have too few places to cut";
@@ -287,14 +310,6 @@ TEST(FileParts, CheckInPartsFindsTheChangeInAnyPart) {
       }
     }
   }
-}
-
-// The first NUL and the first UTF-8 fault of a text, as content detection
-// finds them.
-std::pair<std::uint64_t, std::uint64_t> NulAndUtf8Fault(const std::vector<cli::TContentChecks>& parts) {
-  cli::TContentFaults faults;
-  for (const cli::TContentChecks& part : parts) faults.Then(part.Faults());
-  return {faults.nul, faults.utf8};
 }
 
 // Where the walk checks UTF-8 on its own loads, a part it finds well formed
