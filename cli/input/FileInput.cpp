@@ -16,6 +16,7 @@
 #include "input/InputBytes.h"
 #include "input/StreamEditor.h"
 #include "lines/LineRangeWalk.h"
+#include "scan/Utf8BlockCheck.h"
 #include "support/Descriptor.h"
 #include "support/Threads.h"
 
@@ -29,6 +30,11 @@ constexpr std::int64_t kThreadedSize = std::int64_t{1} << 24;
 // A check's part on a thread: larger than an edit's, since it keeps
 // nothing in flight.
 constexpr TPartSizes kCheckParts{std::size_t{1} << 20, std::size_t{1} << 16};
+// --check's single read with the UTF-8 check along the walk reads each part
+// whole before walking it: on several threads smaller parts than the
+// edit's, so that every thread's first part and the last parts take less
+// time (on one thread the larger parts cost less).
+constexpr TPartSizes kWholeCheckParts{std::size_t{1} << 16, std::size_t{1} << 16};
 
 // The file [start, end): offsets the sink and messages use count from start.
 struct TRegion {
@@ -199,17 +205,23 @@ void EditParts(const TRegion& region, std::uint64_t bodyStart, TStreamEditor& ed
   editor.Finish();
 }
 
-// The walk of --check over the body, while checks[k] takes part k; whether
+// The parts of --check's single read.
+TPartSizes CheckPartSizes(unsigned threads, bool utf8Along) {
+  return utf8Along && threads > 1 ? kWholeCheckParts : TPartSizes{};
+}
+
+// The walk of --check over the body, while checks[k] takes part k (unless
+// the walk found it well-formed UTF-8 on its way, with utf8Along); whether
 // the text changed, or nothing when it has too few places to cut.
 template <class Checks>
 std::optional<bool> WalkAndCheck(const TRegion& region, off_t body, const TOperation& op,
-                                 std::string_view fullWidthSpace, unsigned threads, std::vector<Checks>& checks) {
+                                 std::string_view fullWidthSpace, unsigned threads, std::vector<Checks>& checks,
+                                 bool utf8Along) {
   // The mark before the body is never edited: the body alone tells.
-  const std::optional<bool> changed =
-      CheckInParts(region.fd, body, region.end, op, fullWidthSpace, threads,
-                   [&checks](std::size_t k, std::uint64_t at, std::string_view bytes, bool last) {
-                     checks[k].Take(at, bytes, last);
-                   });
+  const std::optional<bool> changed = CheckInParts(
+      region.fd, body, region.end, op, fullWidthSpace, threads,
+      [&checks](std::size_t k, std::uint64_t at, std::string_view bytes, bool last) { checks[k].Take(at, bytes, last); },
+      CheckPartSizes(threads, utf8Along), std::size_t{1} << 16, utf8Along);
   if (changed) region.CheckUnchanged();
   return changed;
 }
@@ -225,12 +237,22 @@ std::optional<bool> CheckInOneRead(const TRegion& region, const TFilePlan& plan,
   const TEncodingKind kind = plan.known ? plan.known->encoding.kind : TEncodingKind::Utf8;
   const bool bytes = kind == TEncodingKind::Utf8 || kind == TEncodingKind::Cp932 || kind == TEncodingKind::EucJp;
   if (!options.check || options.lines || !bytes) return std::nullopt;
-  const std::size_t parts = PartsBeforeCuts(plan.body, region.end);
   const std::string_view fullWidthSpace = FullWidthSpaceOf(kind);
+  // UTF-8 is checked on the walk's own loads where that runs: a part the
+  // walk finds well formed is not read a second time.
+  const bool utf8Along = kind == TEncodingKind::Utf8 && FusedUtf8CheckRuns();
+  const std::size_t parts = PartsBeforeCuts(plan.body, region.end, CheckPartSizes(plan.threads, utf8Along));
   if (!plan.known) {
     std::vector<TContentChecks> checks(parts);
-    const std::optional<bool> changed = WalkAndCheck(region, plan.body, options.op, fullWidthSpace, plan.threads, checks);
+    const std::optional<bool> changed =
+        WalkAndCheck(region, plan.body, options.op, fullWidthSpace, plan.threads, checks, utf8Along);
     if (!changed) return std::nullopt;
+    // A part found well formed on the walk tells nothing of cp932 or EUC-JP:
+    // a NUL or a UTF-8 fault elsewhere leaves the decision to the two reads.
+    const auto fault = [](const TContentChecks& part) {
+      return part.Faults().nul != TRunningChecks::kNone || part.Faults().utf8 != TRunningChecks::kNone;
+    };
+    if (utf8Along && std::any_of(checks.begin(), checks.end(), fault)) return std::nullopt;
     const TDetectedEncoding encoding = DecideInParts(region, checks);
     if (encoding.encoding.kind != kind || encoding.guessed) return std::nullopt;
     if (encoding.byContent) detected = EncodingName(encoding.encoding);
@@ -244,7 +266,8 @@ std::optional<bool> CheckInOneRead(const TRegion& region, const TFilePlan& plan,
                                                                : utf8;
   std::vector<TRunningChecks> checks(parts);
   for (TRunningChecks& part : checks) part.Add(checker);
-  const std::optional<bool> changed = WalkAndCheck(region, plan.body, options.op, fullWidthSpace, plan.threads, checks);
+  const std::optional<bool> changed =
+      WalkAndCheck(region, plan.body, options.op, fullWidthSpace, plan.threads, checks, utf8Along);
   if (!changed) return std::nullopt;
   for (const TRunningChecks& part : checks) {
     if (part.Fault(0) != TRunningChecks::kNone) return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include "edit/BlankLineStream.h"
 #include "encoding/ContentDetection.h"
+#include "scan/Utf8BlockCheck.h"
 #include "support/Descriptor.h"
 #include "support/WorkerPool.h"
 
@@ -281,6 +282,7 @@ struct TCheckRun {
   const TPartCheck& check;
   TPartSizes sizes;
   std::size_t block;
+  bool utf8Along;  // a part walked is read whole and walked with the UTF-8 check along
   // A part changes, so the text does (an edit keeps every line that is not
   // blank, and puts blank lines only where blank lines were: no later part
   // undoes the change): no more walking.
@@ -305,10 +307,10 @@ std::optional<off_t> ReadCut(const TCheckRun& run, TBlockBuffer& buffer, off_t a
   return std::nullopt;
 }
 
-// Reads on in the part whose next cut is looked for at `next`: a block, or
-// at `next` the window there (`next` then moves on a part). The part's end
-// once known.
-std::optional<off_t> ReadOn(const TCheckRun& run, TBlockBuffer& buffer, off_t& next) {
+// Reads on in the part whose next cut is looked for at `next`: up to
+// `block` bytes, or at `next` the window there (`next` then moves on a
+// part). The part's end once known.
+std::optional<off_t> ReadOn(const TCheckRun& run, TBlockBuffer& buffer, off_t& next, std::size_t block) {
   const off_t held = buffer.End();
   if (held >= run.end) return run.end;
   if (held == next) {
@@ -316,8 +318,17 @@ std::optional<off_t> ReadOn(const TCheckRun& run, TBlockBuffer& buffer, off_t& n
     next += static_cast<off_t>(run.sizes.part);
     return cut;
   }
-  buffer.Read(run.fd, static_cast<std::size_t>(std::min({static_cast<off_t>(run.block), next - held, run.end - held})));
+  buffer.Read(run.fd, static_cast<std::size_t>(std::min({static_cast<off_t>(block), next - held, run.end - held})));
   return std::nullopt;
+}
+
+// Whether a part from `start` that reaches upTo is longer than EvenParts
+// allows; if so the answer is left to two reads and every thread stops.
+bool TooLong(TCheckRun& run, off_t start, off_t upTo) {
+  if (upTo - start <= 4 * static_cast<off_t>(run.sizes.part)) return false;
+  run.uneven = true;
+  run.stop = true;
+  return true;
 }
 
 // The walk of one part from `start`, its pieces compared with the part as
@@ -336,6 +347,8 @@ class TPartWalk {
   }
   // The walk needs the bytes from here on.
   off_t Walked() const { return walked_; }
+  // check takes every byte walked: for a part walked in one Take.
+  void CheckUtf8Along(TUtf8BlockCheck& check) { walk_.CheckUtf8Along(check); }
   // Walks the held bytes up to upTo, the part's end with last (the text's
   // with atEnd); whether the part changed.
   bool Take(const TBlockBuffer& buffer, off_t upTo, bool last, bool atEnd) {
@@ -354,30 +367,29 @@ class TPartWalk {
   off_t walked_;
 };
 
-// Reads part k of PartsBeforeCuts into buffer block by block: every byte
-// goes to the check, and to the walk until some part changes.
-void CheckPart(TCheckRun& run, std::size_t k, TBlockBuffer& buffer) {
+// Where part k of PartsBeforeCuts starts, reading the window at its
+// multiple of the part size into buffer; nothing when the part before
+// takes it. `next` is where the part's end is looked for.
+std::optional<off_t> PartStart(const TCheckRun& run, std::size_t k, TBlockBuffer& buffer, off_t& next) {
   const auto step = static_cast<off_t>(run.sizes.part);
-  off_t next = run.from + static_cast<off_t>(k) * step;
+  next = run.from + static_cast<off_t>(k) * step;
   buffer.StartAt(next);
-  off_t start = run.from;
-  if (k > 0) {
-    const std::optional<off_t> cut = ReadCut(run, buffer, next);
-    if (!cut) return;  // the part before takes it
-    start = *cut;
-  }
+  std::optional<off_t> start = run.from;
+  if (k > 0) start = ReadCut(run, buffer, next);
   next += step;
+  return start;
+}
+
+// Reads part k from `start` into buffer block by block: every byte goes to
+// the check, and to the walk until some part changes.
+void CheckPartInBlocks(TCheckRun& run, std::size_t k, TBlockBuffer& buffer, off_t start, off_t next) {
   TPartWalk walk(run, start);
   bool walking = true;
   off_t checked = start;  // the check has seen the bytes before
   for (std::optional<off_t> stop; !stop && !run.stop.load(std::memory_order_relaxed);) {
-    stop = ReadOn(run, buffer, next);
+    stop = ReadOn(run, buffer, next, run.block);
     const off_t upTo = stop.value_or(buffer.End());
-    if (upTo - start > 4 * step) {  // as EvenParts
-      run.uneven = true;
-      run.stop = true;
-      return;
-    }
+    if (TooLong(run, start, upTo)) return;
     // Each stretch after the first takes the last bytes of the one before again.
     const off_t from = checked - std::min<off_t>(TRunningChecks::kOverlap, checked - start);
     run.check(k, static_cast<std::uint64_t>(from), buffer.Bytes(from, upTo), stop.has_value());
@@ -392,6 +404,43 @@ void CheckPart(TCheckRun& run, std::size_t k, TBlockBuffer& buffer) {
   }
 }
 
+// Reads part k from `start` whole into buffer and walks it in one go with
+// the UTF-8 check on the walk's own loads: the check of the run sees the
+// part only when that did not find it well formed, or when the part is not
+// walked (some part changed before it was read).
+void CheckPartWhole(TCheckRun& run, std::size_t k, TBlockBuffer& buffer, off_t start, off_t next) {
+  std::optional<off_t> stop;
+  while (!stop) {
+    if (run.stop.load(std::memory_order_relaxed)) return;
+    stop = ReadOn(run, buffer, next, run.sizes.part);
+    if (TooLong(run, start, stop.value_or(buffer.End()))) return;
+  }
+  bool wellFormed = false;
+  if (!run.changed.load(std::memory_order_relaxed)) {
+    TUtf8BlockCheck utf8;
+    utf8.refuseNul = true;  // detection tells NUL from UTF-8
+    TPartWalk walk(run, start);
+    walk.CheckUtf8Along(utf8);
+    // A change does not stop the walk within the part: the check sees it whole.
+    if (walk.Take(buffer, *stop, true, *stop == run.end)) run.changed = true;
+    wellFormed = utf8.Whole();
+  }
+  if (!wellFormed) run.check(k, static_cast<std::uint64_t>(start), buffer.Bytes(start, *stop), true);
+}
+
+// Part k of PartsBeforeCuts: whole with the UTF-8 check along while the
+// walk goes on, else block by block.
+void CheckPart(TCheckRun& run, std::size_t k, TBlockBuffer& buffer) {
+  off_t next = 0;
+  const std::optional<off_t> start = PartStart(run, k, buffer, next);
+  if (!start) return;
+  if (run.utf8Along && !run.changed.load(std::memory_order_relaxed)) {
+    CheckPartWhole(run, k, buffer, *start, next);
+  } else {
+    CheckPartInBlocks(run, k, buffer, *start, next);
+  }
+}
+
 }  // namespace
 
 std::size_t PartsBeforeCuts(off_t from, off_t end, TPartSizes sizes) {
@@ -400,16 +449,20 @@ std::size_t PartsBeforeCuts(off_t from, off_t end, TPartSizes sizes) {
 }
 
 std::optional<bool> CheckInParts(int fd, off_t from, off_t end, const TOperation& op, std::string_view fullWidthSpace,
-                                 unsigned threads, const TPartCheck& check, TPartSizes sizes, std::size_t block) {
+                                 unsigned threads, const TPartCheck& check, TPartSizes sizes, std::size_t block,
+                                 bool utf8Along) {
   // A window within its part: every cut lies before the next part's.
   sizes.window = std::min(sizes.window, sizes.part);
   block = std::max<std::size_t>(block, 1);
   const std::size_t parts = PartsBeforeCuts(from, end, sizes);
   threads = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, parts));
-  TCheckRun run{fd, from, end, op, fullWidthSpace, check, sizes, block};
+  utf8Along = utf8Along && FusedUtf8CheckRuns();
+  TCheckRun run{fd, from, end, op, fullWidthSpace, check, sizes, block, utf8Along};
   std::atomic<std::size_t> next{0};
   auto share = [&run, &next, parts] {
-    TBlockBuffer buffer(run.block + run.sizes.window + TRunningChecks::kOverlap);
+    // A part read whole reaches at most the window after the next part's start.
+    const std::size_t reach = run.utf8Along ? std::max(run.block, run.sizes.part) : run.block;
+    TBlockBuffer buffer(reach + run.sizes.window + TRunningChecks::kOverlap);
     try {
       for (std::size_t k; !run.stop.load(std::memory_order_relaxed) && (k = next.fetch_add(1)) < parts;) {
         CheckPart(run, k, buffer);

@@ -147,10 +147,15 @@ using TPartCheck = std::function<void(std::size_t k, std::uint64_t at, std::stri
 // `threads` threads, this one among them. Each thread reads a part at a
 // time in blocks of `block` bytes into memory of its own, hands every
 // block to check (part k of PartsBeforeCuts) and walks it as long as no
-// part has changed. Whether the text changes; nothing when a part is longer
-// than EvenParts allows. Throws TChangedWhileRead when a part reads short.
+// part has changed. With utf8Along, where FusedUtf8CheckRuns(), a part to
+// be walked is read whole and walked in one go with the UTF-8 check (NUL
+// refused) on the walk's own loads, and check sees it, whole, only when
+// that found it not well formed; a part read once some part has changed is
+// not walked and goes to check in blocks. Whether the text changes;
+// nothing when a part is longer than EvenParts allows. Throws
+// TChangedWhileRead when a part reads short.
 std::optional<bool> CheckInParts(int fd, off_t from, off_t end, const TOperation& op, std::string_view fullWidthSpace,
                                  unsigned threads, const TPartCheck& check, TPartSizes sizes = {},
-                                 std::size_t block = std::size_t{1} << 16);
+                                 std::size_t block = std::size_t{1} << 16, bool utf8Along = false);
 
 }  // namespace cli

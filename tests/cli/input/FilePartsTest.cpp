@@ -5,10 +5,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "encoding/ByteCheck.h"
@@ -19,6 +21,7 @@
 #include "encoding/ContentDetection.h"
 #include "input/Sinks.h"
 #include "encoding/Utf.h"
+#include "scan/Utf8BlockCheck.h"
 #include "StoredText.h"
 #include "WholeResult.h"
 
@@ -197,6 +200,14 @@ class TSeenByChecks {
   std::vector<std::vector<TStretch>> parts_;
 };
 
+// The first NUL and the first UTF-8 fault of a text, as content detection
+// finds them.
+std::pair<std::uint64_t, std::uint64_t> NulAndUtf8Fault(const std::vector<cli::TContentChecks>& parts) {
+  cli::TContentFaults faults;
+  for (const cli::TContentChecks& part : parts) faults.Then(part.Faults());
+  return {faults.nul, faults.utf8};
+}
+
 // --check's single read, wherever the threads find the cuts and however
 // short its blocks: the edit's answer, with every byte checked even after
 // the first change, or nothing where the parts would be uneven.
@@ -230,6 +241,21 @@ TEST(FileParts, CheckInPartsAnswersAsTheWholeTextsEdit) {
       ASSERT_EQ(changed, std::optional<bool>(whole != text)) << label;
       ASSERT_EQ(seen.Against(text, starts), "") << label;
       changedLate += whole != text && whole.substr(0, starts.back()) == text.substr(0, starts.back());
+      if (!cli::FusedUtf8CheckRuns()) continue;
+      // With the UTF-8 check along the walk, parts are read whole and a part
+      // found well formed skips its check: the same answer, and the NUL
+      // (the text's only fault) still found.
+      std::vector<cli::TContentChecks> checks(cli::PartsBeforeCuts(0, end, sizes));
+      const std::optional<bool> changedAlong = cli::CheckInParts(
+          file.Fd(), 0, end, op, kFullWidthSpace, static_cast<unsigned>(pick(1, 4)),
+          [&checks](std::size_t k, std::uint64_t at, std::string_view bytes, bool last) {
+            checks[k].Take(at, bytes, last);
+          },
+          sizes, pick(1, 9), true);
+      ASSERT_EQ(changedAlong, changed) << label << ", the UTF-8 check along";
+      const std::size_t nul = text.find('\0');
+      ASSERT_EQ(NulAndUtf8Fault(checks).first, nul == std::string::npos ? cli::TRunningChecks::kNone : nul)
+          << label << ", the UTF-8 check along";
     }
   }
   EXPECT_GT(uneven, 20) << "some texts have too few places to cut";
@@ -280,6 +306,63 @@ TEST(FileParts, CheckInPartsFindsTheChangeInAnyPart) {
             << label;
         if (c.changed) {
           EXPECT_EQ(seen.Against(c.text, starts), "") << label;
+        }
+      }
+    }
+  }
+}
+
+// Where the walk checks UTF-8 on its own loads, a part it finds well formed
+// skips the part check; any other part must still reach it whole: a fault
+// after the part's own change, at the end of a part, in a blank run the
+// walk passes over, and in a part read after the change (checked, not
+// walked). On one thread the parts come in order, on three in any order.
+TEST(FileParts, CheckInPartsWithTheUtf8CheckAlongLetsNoFaultPass) {
+  if (!cli::FusedUtf8CheckRuns()) GTEST_SKIP() << "the UTF-8 check along the walk needs AVX2";
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += "words on a line\n";  // 640 bytes: lines start at multiples of 16
+  const cli::TPartSizes sizes{256, 64};
+  const std::string run = std::string(150, '\n');
+  struct TCase {
+    const char* label;
+    std::string text;
+  };
+  const TCase cases[] = {
+      {"well formed, unchanged", lines + "\xE7\xA9\xBA\n" + lines},
+      {"well formed, changed", lines + "\xE7\xA9\xBA\n\n\n" + lines},
+      {"a bad byte in a middle part", lines + "\xFF\n" + lines},
+      {"a bad byte after its part's change", lines + "x\n\n\ny\xC0\xAF\n" + lines},
+      // The part from 544 ends after the line from 770, just past a window's start.
+      {"a cut character ending a part", lines + lines.substr(0, 128) + "a\nb\xE3\x81\n" + lines},
+      {"a NUL in a blank run", lines + "x" + run + std::string(1, '\0') + run + lines},
+      {"a NUL in an unchanged part", lines + "a\0b\n" + lines},
+      {"a bad byte in a part after the change", "\n\n\n" + lines + lines + "\xF4\x90\x80\x80\n"},
+  };
+  for (const TCase& c : cases) {
+    const TBytesFile file(c.text);
+    const auto end = static_cast<off_t>(c.text.size());
+    ASSERT_TRUE(cli::EvenParts(cli::CutIntoParts(file.Fd(), 0, end, sizes), end, sizes)) << c.label;
+    std::vector<cli::TContentChecks> whole(1);
+    whole[0].Take(0, c.text, true);
+    const cli::TOperation collapse{2, 0};
+    const bool changes = WholeResult(collapse, c.text) != c.text;
+    for (const unsigned threads : {1U, 3U}) {
+      for (const std::size_t block : {std::size_t{7}, std::size_t{1} << 16}) {
+        const std::string label =
+            std::string(c.label) + " on " + std::to_string(threads) + " threads, blocks of " + std::to_string(block);
+        std::vector<cli::TContentChecks> checks(cli::PartsBeforeCuts(0, end, sizes));
+        std::vector<char> seen(checks.size(), 0);
+        const std::optional<bool> changed = cli::CheckInParts(
+            file.Fd(), 0, end, collapse, kFullWidthSpace, threads,
+            [&](std::size_t k, std::uint64_t at, std::string_view bytes, bool last) {
+              seen[k] = 1;
+              checks[k].Take(at, bytes, last);
+            },
+            sizes, block, true);
+        EXPECT_EQ(changed, std::optional<bool>(changes)) << label;
+        EXPECT_EQ(NulAndUtf8Fault(checks), NulAndUtf8Fault(whole)) << label;
+        if (!changes && NulAndUtf8Fault(whole) == NulAndUtf8Fault({})) {
+          EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 0) << label << ": the walk's check is enough";
         }
       }
     }
