@@ -5,7 +5,9 @@
 // before it (simdjson's), to weigh a check fused into the classifier.
 // Texts: 1 MiB of mixed lines (CR LF, about 30% blank, words in Japanese
 // and English) and of short lines (LF, a quarter empty, an eighth spaces or
-// tabs, the rest 3 to 40 bytes). Read bytes per second.
+// tabs, the rest 3 to 40 bytes), and the mixed lines as collapse leaves
+// them. Read bytes per second, and for the walks
+// the time per change of line type (per_change).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -58,7 +60,17 @@ const std::string& Short() {
   return text;
 }
 
-const std::string& TextOf(int which) { return which == 0 ? Mixed() : Short(); }
+// The mixed text as collapse leaves it: what --check of an unchanged text walks.
+const std::string& MixedCollapsed() {
+  static std::string text;
+  if (!text.empty()) return text;
+  cli::TBlankLineStream walk({2, 0});
+  cli::TStringSink sink(text);
+  walk.Feed(Mixed(), true, sink);
+  return text;
+}
+
+const std::string& TextOf(int which) { return which == 0 ? Mixed() : which == 1 ? Short() : MixedCollapsed(); }
 
 bool AtWidth(benchmark::State& state, cli::TVectorWidth width) {
   if (cli::UseVectorWidth(width) == width) return true;
@@ -102,6 +114,25 @@ class TBlockSink : public cli::TStreamSink {
   std::string block_;
 };
 
+// Changes of line type (blank: no byte above a space) from one line to the
+// next: what the walk does work for beyond its blocks.
+std::size_t ChangesOf(const std::string& text) {
+  std::size_t changes = 0;
+  bool lastBlank = false, blank = true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n' || c == '\r') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      changes += i > 0 && blank != lastBlank ? 1 : 0;
+      lastBlank = blank;
+      blank = true;
+    } else if (static_cast<unsigned char>(c) > 0x20) {
+      blank = false;
+    }
+  }
+  return changes;
+}
+
 template <class Sink>
 void Walk(benchmark::State& state, cli::TVectorWidth width) {
   const std::string& text = TextOf(static_cast<int>(state.range(0)));
@@ -119,6 +150,10 @@ void Walk(benchmark::State& state, cli::TVectorWidth width) {
     benchmark::DoNotOptimize(sink);
   }
   SetBytes(state, text);
+  // Time a change of line type: the walk's time over the changes it met.
+  state.counters["per_change"] = benchmark::Counter(static_cast<double>(ChangesOf(text)),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
 }
 
 void Utf8Check(benchmark::State& state) {
@@ -128,12 +163,15 @@ void Utf8Check(benchmark::State& state) {
   SetBytes(state, text);
 }
 
-// Texts: 0 mixed, 1 short lines. Codes: 2 collapse, 1 delete, 6 empty-whitespace, 0 limit 1.
+// Texts: 0 mixed, 1 short lines, 2 the mixed text collapsed (collapse
+// alone: the walk of --check on a text it leaves). Codes: 2 collapse, 1
+// delete, 6 empty-whitespace, 0 limit 1.
 void Texts(benchmark::internal::Benchmark* b) { b->Arg(0)->Arg(1); }
 void TextsAndCodes(benchmark::internal::Benchmark* b) {
   for (int text : {0, 1}) {
     for (int code : {2, 1, 6, 0}) b->Args({text, code});
   }
+  b->Args({2, 2});
 }
 
 BENCHMARK_CAPTURE(Masks, avx2, cli::TVectorWidth::Avx2)->Apply(Texts);

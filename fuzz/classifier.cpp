@@ -5,7 +5,8 @@
 //
 // Input: first byte the operation (and `limit`'s maximum), second the
 // layout, the width and whether line starts are let go of, third the seed
-// of the part sizes, the rest the text.
+// of the part sizes and their bound (or the text repeated to 16 KiB), the
+// rest the text.
 #include <cstddef>
 #include <cstdint>
 #include <random>
@@ -41,9 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool letGo = (how / 15) % 2 != 0;
   std::string_view text(reinterpret_cast<const char*>(data + 3), size - 3);
   if (layout != cli::TUnitLayout::Bytes) text = text.substr(0, text.size() / 2 * 2);
+  // A third of the inputs: the text repeated to 16 KiB and more, given in
+  // large parts, so that whole chunks of blocks (4 KiB) go through at once.
+  std::string repeated;
+  if (data[2] % 3 == 2 && !text.empty()) {
+    while (repeated.size() < (std::size_t{1} << 14)) repeated += text;
+    text = repeated;
+  }
 
   std::minstd_rand parts(data[2] + 1);
-  const std::size_t most = data[2] % 2 == 0 ? 8 : 300;
+  const std::size_t most = data[2] % 3 == 0 ? 8 : data[2] % 3 == 1 ? 300 : 20000;
   cli::UseVectorWidth(width);
   const clitest::TWalkResult got = clitest::WalkInParts(
       op, layout, text, [&] { return static_cast<std::size_t>(parts() % (most + 1)); }, letGo, fullWidthSpace);

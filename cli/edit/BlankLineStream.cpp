@@ -10,6 +10,7 @@
 #include "support/ChangedWhileRead.h"
 
 #if defined(__x86_64__)
+#include <immintrin.h>
 #define GW_POPCNT_FORM 1
 #endif
 
@@ -22,13 +23,19 @@ constexpr std::size_t kReadAgainSize = std::size_t{1} << 19;
 // Blocks masked at a time: the masks stay in the first level cache.
 constexpr std::size_t kChunkBlocks = 64;
 
-// a + b + carry, the carry out left in carry.
+// a + b + carry, the carry out left in carry: one ADC where there is one.
 inline std::uint64_t AddWithCarry(std::uint64_t a, std::uint64_t b, std::uint64_t& carry) {
+#if defined(__x86_64__)
+  unsigned long long sum = 0;
+  carry = _addcarry_u64(static_cast<unsigned char>(carry), a, b, &sum);
+  return sum;
+#else
   std::uint64_t sum = 0;
   const bool first = __builtin_add_overflow(a, b, &sum);
   const bool second = __builtin_add_overflow(sum, carry, &sum);
   carry = first || second ? 1 : 0;
   return sum;
+#endif
 }
 
 // Set bits of x. std::popcount calls a library function unless the build
@@ -82,6 +89,93 @@ inline std::size_t LastLineBreak(const char* p, std::size_t n) {
 #endif
 }
 
+// collapse over blocks whose blank lines are each one CR LF line after a
+// line with a marked unit (what collapse leaves as it is): the sums'
+// carries, the last two units' ends and CR, where lines start and whether
+// the last line passed over is such a blank line (pending, at pendingAt).
+struct TKeptBlocks {
+  std::uint64_t markCarry;
+  std::uint64_t typeCarry;
+  std::uint64_t markedTop;
+  std::uint64_t endsTop;
+  std::uint64_t crTop;
+  std::uint64_t pending;
+  std::size_t pendingAt;
+  std::size_t lineStart;
+};
+
+// Passes over `count` whole blocks of masks from base (at most a chunk),
+// the unit after them an LF when nextLf, inside a stretch of lines that
+// collapse leaves: true and `kept` moved on when every block keeps the
+// pattern, else false and `kept` as it was. Per block only the sums and the
+// test; where lines start and where the last change is are found once, from
+// the blocks' ends and changes kept meanwhile. The loop --check of a text
+// that collapse leaves as it is spends its time in.
+template <bool kPopcnt>
+[[gnu::always_inline]] inline bool PassKeptBlocks(const TUnitMasks* masks, std::size_t count, std::uint64_t nextLf,
+                                                  std::size_t base, TKeptBlocks& kept) {
+  std::uint64_t markCarry = kept.markCarry, typeCarry = kept.typeCarry, markedTop = kept.markedTop;
+  std::uint64_t endsTop = kept.endsTop, crTop = kept.crTop;
+  std::uint64_t parity = 0;  // the changes' masks added without carries: their count's parity
+  std::uint64_t endsOf[kChunkBlocks];
+  std::uint64_t changesOf[kChunkBlocks];
+  for (std::size_t k = 0; k < count; ++k) {
+    const TUnitMasks& m = masks[k];
+    const std::uint64_t lfAfter = k + 1 < count ? masks[k + 1].lf & 1 : nextLf;
+    const std::uint64_t ends = m.lf | (m.cr & ~((m.lf >> 1) | (lfAfter << 63)));
+    const std::uint64_t markedEnds = AddWithCarry(~ends, m.mark, markCarry) & ends;
+    const std::uint64_t afterMarkedEnds = AddWithCarry(~ends, (markedEnds << 1) | markedTop, typeCarry) & ends;
+    markedTop = markedEnds >> 63;
+    const std::uint64_t crLfLines = m.lf & ((m.cr << 1) | crTop) & ((ends << 2) | endsTop);
+    if ((ends & ~markedEnds & ~(afterMarkedEnds & crLfLines)) != 0) return false;
+    endsTop = ends >> 62;
+    crTop = m.cr >> 63;
+    const std::uint64_t changes = (markedEnds ^ afterMarkedEnds) & ends;
+    parity ^= changes;
+    endsOf[k] = ends;
+    changesOf[k] = changes;
+  }
+  // Where the line after block k's last end starts, or the line start before.
+  auto lineStartAfter = [&](std::size_t k) {
+    while (k > 0 && endsOf[k - 1] == 0) --k;
+    return k > 0 ? AfterHighest(endsOf[k - 1], base + (k - 1) * kBlockUnits) : kept.lineStart;
+  };
+  // The changes alternate from the type of the last line before.
+  const std::uint64_t blank = kept.pending ^ (Count<kPopcnt>(parity) & 1);
+  if (blank != 0) {
+    std::size_t k = count;
+    while (k > 0 && changesOf[k - 1] == 0) --k;
+    if (k > 0) {
+      // The last change starts the blank line that ends the blocks.
+      --k;
+      const auto last = static_cast<unsigned>(63 - std::countl_zero(changesOf[k]));
+      const std::uint64_t before = endsOf[k] & Below(last);
+      kept.pendingAt = before != 0 ? AfterHighest(before, base + k * kBlockUnits) : lineStartAfter(k);
+    }
+  }
+  kept.lineStart = lineStartAfter(count);
+  kept.pending = blank;
+  kept.markCarry = markCarry;
+  kept.typeCarry = typeCarry;
+  kept.markedTop = markedTop;
+  kept.endsTop = endsTop;
+  kept.crTop = crTop;
+  return true;
+}
+
+inline void TakeKept(const TKeptBlocks& kept, std::uint64_t& markCarry, std::uint64_t& typeCarry,
+                     std::uint64_t& markedTop, std::uint64_t& endsTop, std::uint64_t& crTop, std::uint64_t& pending,
+                     std::size_t& pendingAt, std::size_t& lineStart) {
+  markCarry = kept.markCarry;
+  typeCarry = kept.typeCarry;
+  markedTop = kept.markedTop;
+  endsTop = kept.endsTop;
+  crTop = kept.crTop;
+  pending = kept.pending;
+  pendingAt = kept.pendingAt;
+  lineStart = kept.lineStart;
+}
+
 template <class Units>
 TMaskKind MaskKindOf(const TOperation& op, std::string_view fullWidthSpace) {
   TMaskKind kind;
@@ -131,7 +225,7 @@ std::size_t TBasicBlankLineStream<Units>::Feed(std::string_view text, bool atEnd
   // A line let go of has gone on (PutHeldOut) or was dropped with its line.
   if (used > 0) heldOut_ = 0;
   if (atEnd) {
-    CloseRun();
+    CloseRun(used == n ? n : kNone);
     inLine_ = afterCr_ = false;
   }
   FlushPass();
@@ -231,9 +325,11 @@ std::size_t TBasicBlankLineStream<Units>::SkipBlankBlocks(std::size_t base, std:
 // (above U+0020) when the addition of the marks to the units that end no
 // line carries into its end; the same addition of the marked ends, moved
 // one unit on, carries into each end the type of the line before. Where the
-// two differ a run of blank lines or a stretch of other lines ends.
+// two differ a run of blank lines or a stretch of other lines ends. kCode:
+// the operation the walk is compiled for (collapse and delete, the usual
+// ones), or kAnyCode for the one op_ holds.
 template <class Units>
-template <bool kPopcnt>
+template <bool kPopcnt, std::uint8_t kCode>
 [[gnu::always_inline]] inline std::size_t TBasicBlankLineStream<Units>::WalkRunsWith(TStart start) {
   std::uint64_t markCarry = start.marked ? 1 : 0;
   std::uint64_t typeCarry = start.afterMarked ? 1 : 0;
@@ -242,6 +338,16 @@ template <bool kPopcnt>
   std::size_t groupStart = lineStart;
   bool groupBlank = !start.afterMarked;
   std::uint64_t groupLines = 0;
+  // collapse: the last block's two last units as line ends, and its last
+  // unit as a CR; only after a block whose masks were taken (tops known).
+  std::uint64_t endsTop = 0;
+  std::uint64_t crTop = 0;
+  bool topsKnown = false;
+  // collapse: a CR LF line ended the blocks passed over and may start a
+  // run (1), at pendingAt.
+  std::uint64_t pending = 0;
+  std::size_t pendingAt = 0;
+  bool chunkKept = true;  // the last chunk's blocks all kept the pattern
   const std::size_t n = n_;
   if (start.from > lineStart && !start.marked && !atEnd_) {
     // A long blank line start read on: two searches tell that it grew
@@ -259,10 +365,32 @@ template <bool kPopcnt>
     if ((markCarry | typeCarry | markedTop) == 0 && groupBlank) {
       if (const std::size_t units = SkipBlankBlocks(base, groupLines, lineStart); units > 0) {
         base += units;
+        topsKnown = false;
         continue;
       }
     }
     const std::size_t count = MaskFrom(base, masks);
+    if constexpr (kCode == opCollapseBlankRuns) {
+      // After a chunk that kept the pattern the next is tried whole, in one
+      // tight loop; where it breaks, block by block.
+      const std::size_t after = base + count * kBlockUnits;
+      // A run open so far that is one CR LF line after a line with a
+      // marked unit may end up left as it is too: it is taken as pending.
+      // (A run open since the walk began may follow a blank line.)
+      const bool openCrLf = groupBlank && groupLines == 1 && run_ == 0 && groupStart != start.lineStart &&
+                            lineStart == groupStart + 2 && At(groupStart) == '\r' && At(groupStart + 1) == '\n';
+      if (chunkKept && topsKnown && (!groupBlank || openCrLf) && count == kChunkBlocks && after < n) {
+        TKeptBlocks kept{markCarry, typeCarry, markedTop, endsTop, crTop, openCrLf ? 1 : pending,
+                         openCrLf ? groupStart : pendingAt, lineStart};
+        if (PassKeptBlocks<kPopcnt>(masks, count, At(after) == '\n' ? 1 : 0, base, kept)) {
+          TakeKept(kept, markCarry, typeCarry, markedTop, endsTop, crTop, pending, pendingAt, lineStart);
+          groupBlank = false;
+          base = after;
+          continue;
+        }
+      }
+      chunkKept = true;
+    }
     for (std::size_t k = 0; k < count; ++k) {
       const TUnitMasks& m = masks[k];
       const std::size_t units = std::min(kBlockUnits, n - base);
@@ -272,12 +400,32 @@ template <bool kPopcnt>
         groupLines += Count<kPopcnt>(ends);
         if (ends != 0) lineStart = AfterHighest(ends, base);
         base += units;
+        topsKnown = false;
         continue;
+      }
+      if constexpr (kCode == opCollapseBlankRuns) {
+        // What the chunk passed over left open is taken up first.
+        if (pending != 0) {
+          OpenPendingRun(groupStart, groupBlank, groupLines, pendingAt);
+          pending = 0;
+        }
       }
       const std::uint64_t markedEnds = AddWithCarry(~ends, m.mark, markCarry) & ends;
       const std::uint64_t afterMarkedEnds = AddWithCarry(~ends, (markedEnds << 1) | markedTop, typeCarry) & ends;
       markedTop = markedEnds >> 63;
       std::uint64_t changes = (markedEnds ^ afterMarkedEnds) & ends;
+      if constexpr (kCode == opCollapseBlankRuns) {
+        // The next chunk is tried whole when every block of this one would
+        // have kept the pattern: where blocks rarely do, a try would cost
+        // more than it saves. The try looks at the last block's last units.
+        if (chunkKept) {
+          const std::uint64_t crLfLines = m.lf & ((m.cr << 1) | crTop) & ((ends << 2) | endsTop);
+          chunkKept = (ends & ~markedEnds & ~(afterMarkedEnds & crLfLines)) == 0;
+        }
+        endsTop = ends >> 62;
+        crTop = m.cr >> 63;
+        topsKnown = true;
+      }
       std::uint64_t counted = 0;
       while (changes != 0) {
         const auto at = static_cast<unsigned>(std::countr_zero(changes));
@@ -287,7 +435,7 @@ template <bool kPopcnt>
         // Only a run of blank lines needs its count.
         if (groupBlank) groupLines += Count<kPopcnt>(before & ~counted);
         counted = before;
-        Group(groupStart, changeAt, groupBlank, groupLines, true);
+        Group<kCode>(groupStart, changeAt, groupBlank, groupLines, true);
         groupStart = changeAt;
         groupBlank = !groupBlank;
         groupLines = 0;
@@ -297,17 +445,41 @@ template <bool kPopcnt>
       base += units;
     }
   }
-  Group(groupStart, lineStart, groupBlank, groupLines, false);
+  if (pending != 0) OpenPendingRun(groupStart, groupBlank, groupLines, pendingAt);
+  Group<kCode>(groupStart, lineStart, groupBlank, groupLines, false);
   if (lineStart == n) return n;
   if (markCarry != 0) {
-    CloseRun();
+    CloseRun<kCode>(lineStart);
     return PassRest(lineStart);
   }
   if (atEnd_) {
-    TakeBlankLines(lineStart, n, 1);  // the last line, without terminator
+    TakeBlankLines<kCode>(lineStart, n, 1);  // the last line, without terminator
     return n;
   }
   return WaitForMore(lineStart, start.from, start, false);
+}
+
+// collapse: the CR LF line at `at`, which ended the blocks passed over,
+// starts a run of blank lines; the stretch before it goes on.
+template <class Units>
+void TBasicBlankLineStream<Units>::OpenPendingRun(std::size_t& groupStart, bool& groupBlank, std::uint64_t& groupLines,
+                                                  std::size_t at) {
+  Group<opCollapseBlankRuns>(groupStart, at, false, 0, true);
+  groupStart = at;
+  groupBlank = true;
+  groupLines = 1;
+}
+
+// The walk compiled for the usual operations, which then carry no switch
+// per run; the others share one form.
+template <class Units>
+template <bool kPopcnt>
+std::size_t TBasicBlankLineStream<Units>::WalkRunsFor(TStart start) {
+  switch (op_.code) {
+    case opCollapseBlankRuns: return WalkRunsWith<kPopcnt, opCollapseBlankRuns>(start);
+    case opDeleteBlankLines: return WalkRunsWith<kPopcnt, opDeleteBlankLines>(start);
+    default: return WalkRunsWith<kPopcnt, kAnyCode>(start);
+  }
 }
 
 // The processors with AVX2 have POPCNT (VectorWidth asks for both): there
@@ -316,9 +488,9 @@ template <bool kPopcnt>
 template <class Units>
 std::size_t TBasicBlankLineStream<Units>::WalkRuns(TStart start) {
 #ifdef GW_POPCNT_FORM
-  if (VectorWidth() == TVectorWidth::Avx2) return WalkRunsWith<true>(start);
+  if (VectorWidth() == TVectorWidth::Avx2) return WalkRunsFor<true>(start);
 #endif
-  return WalkRunsWith<false>(start);
+  return WalkRunsFor<false>(start);
 }
 
 // Operation 6. A line is looked at only when it ends in CR LF, holds a
@@ -367,22 +539,48 @@ std::size_t TBasicBlankLineStream<Units>::WalkWhitespace(TStart start) {
 // lines: the count of a blank group; closed: a line with a marked unit
 // follows it.
 template <class Units>
+template <std::uint8_t kCode>
 [[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::Group(std::size_t from, std::size_t to, bool blank,
                                                                        std::uint64_t lines, bool closed) {
   if (from == to) return;
-  // One test for the common case, which the processor then predicts.
-  const bool oneShortLine = (run_ == 0) & (lines == 1) & (to - from == 2) & blank & closed;
-  if (oneShortLine && op_.code == opCollapseBlankRuns && At(from) == '\r' && At(from + 1) == '\n' &&
-      !(from == 0 && heldOut_ > 0)) {
-    // collapse leaves a run of one CR LF line as it is: it passes on with
-    // the lines around it, one piece for an unchanged stretch.
-    Pass(from, to);
-  } else if (blank) {
-    TakeBlankLines(from, to, lines);
+  if (Code<kCode>() == opCollapseBlankRuns) {
+    // The usual run: whole between two passed stretches of this text.
+    if (blank && closed && run_ == 0 && from == passTo_ && !(from == 0 && heldOut_ > 0)) return CollapseRun(from, to);
+    // One test for the common case, which the processor then predicts.
+    const bool oneShortLine = (run_ == 0) & (lines == 1) & (to - from == 2) & blank & closed;
+    if (oneShortLine && At(from) == '\r' && At(from + 1) == '\n' && !(from == 0 && heldOut_ > 0)) {
+      // collapse leaves a run of one CR LF line as it is: it passes on with
+      // the lines around it, one piece for an unchanged stretch.
+      Pass(from, to);
+      return;
+    }
+  }
+  if (blank) {
+    TakeBlankLines<kCode>(from, to, lines);
   } else {
-    CloseRun();
+    CloseRun<kCode>(from);
     Pass(from, to);
   }
+}
+
+// collapse: the run of blank lines [from, to), which lines with a marked
+// unit close on both sides, right after the stretch passed on. A run of one
+// CR LF line passes on with it; any other goes as one CR LF, its own last
+// two units where they are one (then they start the next stretch).
+template <class Units>
+[[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::CollapseRun(std::size_t from, std::size_t to) {
+  // A line follows the run: the units read are in the text.
+  const std::size_t tail = to - from >= 2 ? to - 2 : from;
+  const bool endsCrLf = (to - from >= 2) & (At(tail) == '\r') & (At(tail + 1) == '\n');
+  if ((to - from == 2) & endsCrLf) {
+    passTo_ = to;
+    return;
+  }
+  changed_ = true;
+  FlushPass();
+  if (!endsCrLf) PutCrLf(1);
+  passFrom_ = endsCrLf ? tail : to;
+  passTo_ = to;
 }
 
 // The line at lineStart, not complete, holds a marked unit: what came of it
@@ -454,14 +652,15 @@ std::size_t TBasicBlankLineStream<Units>::LineEndFrom(std::size_t start) const {
 }
 
 template <class Units>
+template <std::uint8_t kCode>
 [[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::TakeBlankLines(std::size_t from, std::size_t to,
                                                                                 std::uint64_t lines) {
   if (lines == 0) return;
-  if (run_ == 0) {
+  if (run_ == 0 && Code<kCode>() == opCollapseBlankRuns) {
     // A line with a start let go of is never exactly CR LF.
     runStartsCrLf_ = !(from == 0 && heldOut_ > 0) && to - from >= 2 && At(from) == '\r' && At(from + 1) == '\n';
   }
-  switch (op_.code) {
+  switch (Code<kCode>()) {
     case opDoubleBlankRuns:
     case opGrowBlankRuns:
       Pass(from, to);  // the run stays; lines are added when it closes
@@ -484,12 +683,20 @@ template <class Units>
   run_ += lines;
 }
 
+// end: where the run ends in the text, when it ends in it.
 template <class Units>
-[[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::CloseRun() {
+template <std::uint8_t kCode>
+[[gnu::always_inline]] inline void TBasicBlankLineStream<Units>::CloseRun(std::size_t end) {
   if (run_ == 0) return;
-  switch (op_.code) {
+  switch (Code<kCode>()) {
     case opCollapseBlankRuns:
-      PutCrLf(1);
+      // A run that ends in CR LF gives its own last two units: the piece
+      // they start goes on with the lines after the run.
+      if (end != kNone && end >= 2 && (end > 2 || heldOut_ == 0) && At(end - 2) == '\r' && At(end - 1) == '\n') {
+        Pass(end - 2, end);
+      } else {
+        PutCrLf(1);
+      }
       changed_ = changed_ || run_ != 1 || !runStartsCrLf_;
       break;
     case opShrinkBlankRuns:

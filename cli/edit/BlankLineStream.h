@@ -28,7 +28,9 @@ namespace cli {
 // line ends, which lines hold a marked unit and where the line type changes,
 // with a few additions per block and no step per line. Operations 1 to 5
 // and `limit` act per run of blank lines, operation 6 per line that may be
-// white space.
+// white space. collapse passes over whole chunks of blocks that it leaves
+// as they are (blank lines each one CR LF line after a line with a marked
+// unit) with the additions alone.
 template <class Units>
 class TBasicBlankLineStream final : public TForwardWalk {
  public:
@@ -48,6 +50,8 @@ class TBasicBlankLineStream final : public TForwardWalk {
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // The walk compiled for the operation op_ holds, not for one given.
+  static constexpr std::uint8_t kAnyCode = 0xFF;
 
   // Where a walk over the text starts: the line in progress there and what
   // its units so far held.
@@ -67,17 +71,26 @@ class TBasicBlankLineStream final : public TForwardWalk {
   std::uint64_t EndsOf(const TUnitMasks& m, std::size_t base, std::size_t units) const;
   std::size_t WalkRuns(TStart start);
   std::size_t SkipBlankBlocks(std::size_t base, std::uint64_t& lines, std::size_t& lineStart) const;
-  template <bool kPopcnt>
+  template <bool kPopcnt, std::uint8_t kCode>
   std::size_t WalkRunsWith(TStart start);
+  template <bool kPopcnt>
+  std::size_t WalkRunsFor(TStart start);
   std::size_t WalkWhitespace(TStart start);
+  void OpenPendingRun(std::size_t& groupStart, bool& groupBlank, std::uint64_t& groupLines, std::size_t at);
+  void CollapseRun(std::size_t from, std::size_t to);
+  template <std::uint8_t kCode>
   void Group(std::size_t from, std::size_t to, bool blank, std::uint64_t lines, bool closed);
   bool IsWhiteLine(std::size_t start, std::size_t crAt) const;
   bool IsFullWidthSpaceAt(std::size_t k) const;
   std::size_t PassRest(std::size_t lineStart);
   std::size_t WaitForMore(std::size_t lineStart, std::size_t from, const TStart& start, bool white);
   std::size_t LineEndFrom(std::size_t start) const;
+  template <std::uint8_t kCode = kAnyCode>
   void TakeBlankLines(std::size_t from, std::size_t to, std::uint64_t lines);
-  void CloseRun();
+  template <std::uint8_t kCode = kAnyCode>
+  void CloseRun(std::size_t end = kNone);
+  template <std::uint8_t kCode>
+  std::uint8_t Code() const { return kCode == kAnyCode ? op_.code : kCode; }
   void Pass(std::size_t from, std::size_t to);
   void PutCrLf(std::uint64_t times);
   void PutHeldOut();

@@ -158,6 +158,88 @@ TEST_P(BlockClassifier, RandomTextsInRandomParts) {
   }
 }
 
+// Texts close to what collapse leaves: lines of words, mostly one CR LF
+// line between them, now and then a run that collapse changes (two lines, a
+// line of white space, an LF or a lone CR). The walk passes over whole
+// chunks of blocks of the first kind (4 KiB) without looking at each line:
+// a fault there, or where such a chunk ends, shows here.
+std::string NearlyCollapsedText(std::mt19937& rng) {
+  static const std::string kOdd[] = {"\r\n\r\n", " \r\n", "\n", "\r", "\t\r\n\r\n", "\r\n\n"};
+  auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  std::string text;
+  const std::size_t lines = 1 + pick(1500);
+  const std::size_t odd = 50 + pick(2000);  // one run in so many changes
+  for (std::size_t i = 0; i < lines; ++i) {
+    const std::size_t length = pick(10) == 0 ? pick(200) : pick(20);
+    text += static_cast<char>('a' + pick(26));
+    for (std::size_t k = 0; k < length; ++k) text += pick(6) == 0 ? ' ' : static_cast<char>('a' + pick(26));
+    text += "\r\n";
+    if (pick(2) == 0) text += pick(odd) == 0 ? kOdd[pick(std::size(kOdd))] : "\r\n";
+  }
+  if (pick(2) == 0) text.resize(pick(text.size() + 1));
+  return text;
+}
+
+TEST_P(BlockClassifier, NearlyCollapsedTextsInRandomParts) {
+  std::mt19937 rng(2);
+  for (int i = 0; i < 300; ++i) {
+    const std::string utf8 = NearlyCollapsedText(rng);
+    for (const TUnitLayout layout : {TUnitLayout::Bytes, TUnitLayout::Utf16LE}) {
+      const std::string text = InLayout(utf8, layout);
+      for (const cli::TOperation& op : {cli::TOperation{2, 0}, cli::TOperation{1, 0}, cli::TOperation{0, 1}}) {
+        const bool letGo = rng() % 2 == 0;
+        const std::size_t most = rng() % 4 == 0 ? 300 : 20000;
+        auto nextPart = [&] { return static_cast<std::size_t>(rng() % (most + 1)); };
+        ExpectReference(op, layout, text, nextPart, letGo,
+                        "text " + std::to_string(i) + ", layout " + std::to_string(static_cast<int>(layout)) +
+                            ", code " + std::to_string(op.code) + " max " + std::to_string(op.max));
+      }
+    }
+  }
+}
+
+// collapse's pass over whole chunks (64 blocks) of a text it leaves: lines
+// of 97 units, each followed by one CR LF line, the first line longer by
+// `shift` so that every place of a blank line comes at a chunk's end. After
+// the line that crosses 12 KiB two more blank lines, which collapse
+// changes; the blank line before the line that crosses 16 KiB, where the
+// walk takes up whole chunks again, and that line's length as the case
+// gives them (a line longer than a chunk leaves the blank line open over
+// it). Whole and in two parts.
+TEST_P(BlockClassifier, CollapsedTextAtChunkEdges) {
+  struct TCase {
+    const char* label;
+    std::string lastBlank;  // before the line that crosses 16 KiB
+    std::size_t crossing;   // that line's length
+  };
+  const TCase cases[] = {
+      {"all CR LF", "\r\n", 97},
+      {"one tab LF line", "\t\n", 97},
+      {"one tab LF line, then a line longer than a chunk", "\t\n", 5000},
+      {"one LF line, then a line longer than a chunk", "\n", 5000},
+      {"one CR LF line, then a line longer than a chunk", "\r\n", 5000},
+  };
+  for (const TCase& c : cases) {
+    for (std::size_t shift = 0; shift < 202; ++shift) {
+      std::string text = std::string(shift, 'b');
+      bool odd = false;
+      while (text.size() < 30000) {
+        const std::size_t end = text.size() + 101;
+        const bool last = end <= 4 * 4096 && end + 99 > 4 * 4096;
+        text += std::string(97, 'a') + "\r\n" + (last ? c.lastBlank : "\r\n");
+        if (last) text += std::string(c.crossing, 'a') + "\r\n\r\n";
+        if (!odd && text.size() > 3 * 4096) text += "\r\n\r\n", odd = true;
+      }
+      for (const std::size_t cut : {text.size(), std::size_t{4096 * 2 + 70}}) {
+        int part = 0;
+        auto nextPart = [&] { return part++ == 0 ? cut : text.size(); };
+        ExpectReference({2, 0}, TUnitLayout::Bytes, text, nextPart, false,
+                        std::string(c.label) + ", shift " + std::to_string(shift) + ", cut " + std::to_string(cut));
+      }
+    }
+  }
+}
+
 // cp932 and EUC-JP go through the same walk with their own U+3000.
 TEST_P(BlockClassifier, OtherFullWidthSpaces) {
   struct TCase {
