@@ -19,6 +19,8 @@ python3 "$here/texts.py" short "$work/short.txt"
 python3 "$here/texts.py" lines "$work/mixed.txt" 50
 "$new" collapse "$work/short.txt" >"$work/short-collapsed.txt"
 "$new" collapse "$work/mixed.txt" >"$work/mixed-collapsed.txt"
+# The texts just written go to the disk now, not during the first row.
+sync
 
 row() {
   echo "== $1"
