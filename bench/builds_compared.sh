@@ -124,6 +124,7 @@ PY
 
 median() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }
 
+sync  # the texts just written go to the disk before the first pair
 echo "load before: $(uptime)"
 printf '%-30s %9s %9s %10s %10s\n' "path" "OLD s" "NEW s" "NEW/OLD" "CPU ratio"
 for entry in "${paths[@]}"; do
