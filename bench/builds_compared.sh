@@ -35,16 +35,9 @@ trap 'rm -rf "$work"' EXIT
 
 if $table; then
   echo "== generating the table's texts in $work" >&2
-  python3 "$root/bench/texts.py" lines "$work/crlf50.txt" 50
-  tr -d '\r' <"$work/crlf50.txt" >"$work/f50.txt"
-  { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$work/f50.txt"; } >"$work/f50.u16le"
-  iconv -f UTF-8 -t CP932 "$work/f50.txt" >"$work/f50.cp932"
-  head -c 20000 "$work/f50.cp932" | sed '$d' >"$work/small.cp932"
-  python3 "$root/bench/texts.py" files "$work/many"
-  python3 "$root/bench/texts.py" repeat "$work/empty20.txt" 20 '\r\n'
-  python3 "$root/bench/texts.py" repeat "$work/crs20.txt" 20 '\r'
-  python3 "$root/bench/texts.py" spaces "$work/spaces.txt" 256
-  "$old" collapse "$work/f50.txt" >"$work/tidy50.txt"
+  # shellcheck source=bench/table_texts.sh
+  source "$root/bench/table_texts.sh"
+  table_texts "$work" "$old"
   # The rewrites work on copies: OUT names a folder here.
   paths=(
     "2,000 files: collapse -i#TOOL collapse -i OUT/*#rm -rf OUT && cp -r $work/many OUT && sync"

@@ -56,6 +56,9 @@ else
   tool=$build/cli/gapwright
 fi
 
+# shellcheck source=bench/table_texts.sh
+source "$root/bench/table_texts.sh"
+
 median() { printf '%s\n' "$@" | sort -g | sed -n "$(( ($# + 1) / 2 ))p"; }
 
 # The table of goals: each row two commands, A (gapwright) and B (the
@@ -99,16 +102,7 @@ floor_table() {
   local t=$work/table
   mkdir -p "$t"
   echo "== generating the table's texts in $t" >&2
-  python3 "$root/bench/texts.py" lines "$t/crlf50.txt" 50
-  tr -d '\r' <"$t/crlf50.txt" >"$t/f50.txt"
-  { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$t/f50.txt"; } >"$t/f50.u16le"
-  iconv -f UTF-8 -t CP932 "$t/f50.txt" >"$t/f50.cp932"
-  head -c 20000 "$t/f50.cp932" | sed '$d' >"$t/small.cp932"
-  python3 "$root/bench/texts.py" files "$t/many"
-  python3 "$root/bench/texts.py" repeat "$t/empty20.txt" 20 '\r\n'
-  python3 "$root/bench/texts.py" repeat "$t/crs20.txt" 20 '\r'
-  python3 "$root/bench/texts.py" spaces "$t/spaces.txt" 256
-  "$tool" collapse "$t/f50.txt" >"$t/tidy50.txt"
+  table_texts "$t" "$tool"
   local out=$t/out
   echo "gapwright: $tool"
   echo "load before: $(uptime)"
