@@ -46,6 +46,7 @@ left_out=(
   ToolInPlaceBatch.EachFileEndsAsFileByFile
   ToolFiles.FailedInPlaceWriteLeavesTheOriginalIntact
   ToolFiles.InPlaceOnATidyFileReadsItAsACheckDoes
+  ToolFiles.ALongBlankLineStartIsReadThreeTimesAtMost
   ToolInPlaceBatch.AFailureAtTheEndOfABatchCostsOnlyItsFile
   ToolInPlaceDurability.*
   ToolBounds.*
