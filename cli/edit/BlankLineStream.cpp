@@ -89,6 +89,16 @@ inline std::size_t LastLineBreak(const char* p, std::size_t n) {
 #endif
 }
 
+// collapse leaves the block as it is: each of its line ends closes a line
+// with a marked unit, or a blank line that is one CR LF after such a line
+// (crTop, endsTop: the block before's last unit as a CR, its two last
+// units as line ends).
+inline bool KeptByCollapse(const TUnitMasks& m, std::uint64_t ends, std::uint64_t markedEnds,
+                           std::uint64_t afterMarkedEnds, std::uint64_t crTop, std::uint64_t endsTop) {
+  const std::uint64_t crLfLines = m.lf & ((m.cr << 1) | crTop) & ((ends << 2) | endsTop);
+  return (ends & ~markedEnds & ~(afterMarkedEnds & crLfLines)) == 0;
+}
+
 // collapse over blocks whose blank lines are each one CR LF line after a
 // line with a marked unit (what collapse leaves as it is): the sums'
 // carries, the last two units' ends and CR, where lines start and whether
@@ -126,8 +136,7 @@ template <bool kPopcnt>
     const std::uint64_t markedEnds = AddWithCarry(~ends, m.mark, markCarry) & ends;
     const std::uint64_t afterMarkedEnds = AddWithCarry(~ends, (markedEnds << 1) | markedTop, typeCarry) & ends;
     markedTop = markedEnds >> 63;
-    const std::uint64_t crLfLines = m.lf & ((m.cr << 1) | crTop) & ((ends << 2) | endsTop);
-    if ((ends & ~markedEnds & ~(afterMarkedEnds & crLfLines)) != 0) return false;
+    if (!KeptByCollapse(m, ends, markedEnds, afterMarkedEnds, crTop, endsTop)) return false;
     endsTop = ends >> 62;
     crTop = m.cr >> 63;
     const std::uint64_t changes = (markedEnds ^ afterMarkedEnds) & ends;
@@ -418,10 +427,7 @@ template <bool kPopcnt, std::uint8_t kCode>
         // The next chunk is tried whole when every block of this one would
         // have kept the pattern: where blocks rarely do, a try would cost
         // more than it saves. The try looks at the last block's last units.
-        if (chunkKept) {
-          const std::uint64_t crLfLines = m.lf & ((m.cr << 1) | crTop) & ((ends << 2) | endsTop);
-          chunkKept = (ends & ~markedEnds & ~(afterMarkedEnds & crLfLines)) == 0;
-        }
+        chunkKept = chunkKept && KeptByCollapse(m, ends, markedEnds, afterMarkedEnds, crTop, endsTop);
         endsTop = ends >> 62;
         crTop = m.cr >> 63;
         topsKnown = true;
