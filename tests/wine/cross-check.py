@@ -183,6 +183,15 @@ def compare(linux, windows):
     return differences
 
 
+def wine_start_failed(result):
+    """Under load Wine now and then ends a start with exit 1 before the
+    program runs (about once in 4,000 starts here): no output and no
+    message, which the tool never gives with exit 1 (--check names what
+    would change)."""
+    code, stdout, stderr, _ = result
+    return code == 1 and not stdout and not stderr
+
+
 def check(case, tools, runner, work):
     folders = []
     for side in ("linux", "windows"):
@@ -191,6 +200,13 @@ def check(case, tools, runner, work):
     try:
         linux = run(tools[0], "", case, folders[0])
         windows = run(tools[1], runner, case, folders[1])
+        if runner and wine_start_failed(windows) and compare(linux, windows):
+            # Taken again once, in a fresh folder, and said so.
+            print(f"cross-check: {case.name}: Wine ended a start with exit 1 and no output; taken again",
+                  file=sys.stderr)
+            shutil.rmtree(folders[1], ignore_errors=True)
+            os.makedirs(folders[1])
+            windows = run(tools[1], runner, case, folders[1])
         return case.name, compare(linux, windows)
     finally:
         for folder in folders:

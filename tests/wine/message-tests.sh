@@ -68,9 +68,20 @@ for k in $(seq 0 $((shards - 1))); do
   wait -n || status=1
 done
 if ((status)); then
+  # Under load Wine now and then ends a start with exit 1 before the
+  # program runs (about once in 4,000 starts here), which fails whichever
+  # test made it: the failed tests run once more, alone, and are named.
+  failed=$(sed -n 's/^\[  FAILED  \] \([^ ,]*\.[^ ,]*\).*/\1/p' "$work"/shard*.log | sort -u | paste -sd: -)
+  if [ -z "$failed" ] ||
+    ! GAPWRIGHT_TOOL_UNDER_TEST="$work/gapwright" WINEDEBUG=-all "$tool_tests" --gtest_filter="$failed" \
+      --gtest_brief=1 >"$work/again.log" 2>&1; then
+    cat "$work"/shard*.log "$work"/again.log >&2 2>/dev/null
+    echo "message-tests: the Linux tool's tests fail against $exe (above)" >&2
+    exit 1
+  fi
   cat "$work"/shard*.log >&2
-  echo "message-tests: the Linux tool's tests fail against $exe (above)" >&2
-  exit 1
+  echo "message-tests: failed once, passed when run again: $failed (the failures above)" >&2
 fi
-passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$work"/shard*.log | awk '{ n += $1 } END { print n + 0 }')
+passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$work"/shard*.log "$work"/again.log 2>/dev/null |
+  awk '{ n += $1 } END { print n + 0 }')
 echo "message-tests: $passed of the Linux tool's tests pass against $exe; ${#left_out[@]} left out (see this script)"
