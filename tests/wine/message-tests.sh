@@ -75,13 +75,15 @@ if ((status)); then
   if [ -z "$failed" ] ||
     ! GAPWRIGHT_TOOL_UNDER_TEST="$work/gapwright" WINEDEBUG=-all "$tool_tests" --gtest_filter="$failed" \
       --gtest_brief=1 >"$work/again.log" 2>&1; then
-    cat "$work"/shard*.log "$work"/again.log >&2 2>/dev/null
+    cat "$work"/shard*.log >&2
+    [ ! -f "$work/again.log" ] || cat "$work/again.log" >&2
     echo "message-tests: the Linux tool's tests fail against $exe (above)" >&2
     exit 1
   fi
   cat "$work"/shard*.log >&2
   echo "message-tests: failed once, passed when run again: $failed (the failures above)" >&2
 fi
-passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$work"/shard*.log "$work"/again.log 2>/dev/null |
-  awk '{ n += $1 } END { print n + 0 }')
+logs=("$work"/shard*.log)
+[ ! -f "$work/again.log" ] || logs+=("$work/again.log")
+passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "${logs[@]}" | awk '{ n += $1 } END { print n + 0 }')
 echo "message-tests: $passed of the Linux tool's tests pass against $exe; ${#left_out[@]} left out (see this script)"
